@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the saver's 32 x 32 icon, red trails falling on black, and writes it as Kelvra.png.
+"""Draws the saver's 32 x 32 icon, red trails falling on black, and writes it as Kelvra.png
+(the windows' icon on X11) and Kelvra.ico (the Windows executable's icon).
 
-The picture is deterministic, so the file can be made again at any time:
+The picture is deterministic, so the files can be made again at any time:
     python3 resources/make-icon.py
 """
 import os
@@ -38,10 +39,27 @@ def png(pixels):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def ico(pixels):
+    """One 32-bit image, stored as an uncompressed bitmap: BGRA rows bottom-up, then the
+    1-bit mask, all zero, since the alpha channel already says everything is opaque."""
+    colour = b"".join(bytes((b, g, r, a)) for row in reversed(pixels) for r, g, b, a in row)
+    mask = bytes(SIZE * SIZE // 8)
+    # The bitmap's height counts the colour image and the mask.
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 32, 0,
+                         len(colour) + len(mask), 0, 0, 0, 0)
+    image = header + colour + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image),
+                        len(directory) + 16)
+    return directory + entry + image
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "Kelvra.png"), "wb") as out:
-        out.write(png(picture()))
+    pixels = picture()
+    for name, encode in (("Kelvra.png", png), ("Kelvra.ico", ico)):
+        with open(os.path.join(here, name), "wb") as out:
+            out.write(encode(pixels))
 
 
 if __name__ == "__main__":
