@@ -24,6 +24,8 @@ private slots:
     // Once a second, the flag poll. Not virtual: the frame timer stays bound to the base's
     // slot of the same name.
     void slotTimer();
+
+    friend class tst_Kelvra2F;
 };
 
 #endif

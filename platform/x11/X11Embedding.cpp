@@ -2,7 +2,12 @@
 
 #include "Platform.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QSet>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -54,6 +59,68 @@ QWindow *windowWithId(Platform::WindowHandle id)
     return nullptr;
 }
 
+// Holds the hosts of embedded windows and watches over those windows. A host stands in its
+// child's parent chain, so it must outlive the child's window, which the child's widget
+// deletes in its own destructor: this object belongs to the application object and goes
+// only after every widget.
+//
+// When a host destroys its window, the X server destroys the embedded one with it before Qt
+// hears of it: closing the preview still unmaps it, and a paint or the teardown may still
+// draw on it or destroy it. Those requests can only fail, and harmlessly, so their errors are
+// dropped here instead of being printed as Qt's warnings.
+class Embedding : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit Embedding(QCoreApplication *application)
+        : QObject(application)
+    {
+        application->installNativeEventFilter(this);
+    }
+
+    void embed(QWindow *child, Platform::WindowHandle parent)
+    {
+        QWindow *host = QWindow::fromWinId(WId(parent));
+        static_cast<QObject *>(host)->setParent(this);
+        children.insert(xcb_window_t(child->winId()));
+        child->setParent(host);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7F) {
+        case 0: {
+            const auto *error = static_cast<const xcb_generic_error_t *>(message);
+            return (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE)
+                && destroyed.contains(error->resource_id);
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t window
+                = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
+            if (children.contains(window))
+                destroyed.insert(window);
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QSet<xcb_window_t> children;
+    QSet<xcb_window_t> destroyed;
+};
+
+Embedding &embedding()
+{
+    static QPointer<Embedding> instance;
+    if (!instance)
+        instance = new Embedding(QCoreApplication::instance());
+    return *instance;
+}
+
 } // namespace
 
 bool Platform::clientSize(WindowHandle window, int &width, int &height)
@@ -62,9 +129,12 @@ bool Platform::clientSize(WindowHandle window, int &width, int &height)
     if (window == 0 || window > 0x1FFFFFFF)
         return false;
     xcb_connection_t *c = connection();
+    // The geometry alone would also answer for a pixmap.
+    const auto attributes = owned(xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr));
     const auto geometry = owned(xcb_get_geometry_reply(
         c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr));
-    if (!geometry)
+    if (!attributes || !geometry)
         return false;
     width = geometry->width;
     height = geometry->height;
@@ -73,11 +143,10 @@ bool Platform::clientSize(WindowHandle window, int &width, int &height)
 
 void Platform::setParent(WindowHandle child, WindowHandle parent)
 {
+    // Off X11 (Qt's offscreen platform in the tests) there are no X windows to join.
     QWindow *window = windowWithId(child);
-    if (!window)
-        return;
-    // The foreign window stands for the host; it is the child's parent from now on.
-    window->setParent(QWindow::fromWinId(WId(parent)));
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb"))
+        embedding().embed(window, parent);
 }
 
 Platform::Message Platform::classify(const void *message)
@@ -86,14 +155,17 @@ Platform::Message Platform::classify(const void *message)
         return Message::Other;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     switch (event->response_type & 0x7F) {
-    case XCB_DESTROY_NOTIFY:
-        return Message::HostDestroyed;
+    case XCB_DESTROY_NOTIFY: {
+        // The window's own destruction; one of its children going would not count.
+        const auto *destroy = static_cast<const xcb_destroy_notify_event_t *>(message);
+        return destroy->window == destroy->event ? Message::HostDestroyed : Message::Other;
+    }
     case XCB_CLIENT_MESSAGE: {
         // Qt sends itself client messages too; only the window manager's close request counts.
         static const xcb_atom_t protocols = atom("WM_PROTOCOLS");
         static const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
         const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-        if (client->format == 32 && client->type == protocols
+        if (protocols != XCB_ATOM_NONE && client->format == 32 && client->type == protocols
             && client->data.data32[0] == deleteWindow)
             return Message::SystemCommand;
         return Message::Other;
