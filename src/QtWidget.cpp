@@ -4,6 +4,20 @@
 #include <QPainter>
 #include <QTimer>
 
+namespace {
+
+// Every pixel of the frame is opaque, so its words read as RGB32 are the same colours. Drawn in
+// that format onto the RGB32 backing store of a 24-bit screen, the frame is copied as it is
+// instead of being blended pixel by pixel. The view shares the frame's pixels; nothing is
+// copied or detached to make it.
+QImage opaqueView(const QImage &frame)
+{
+    return QImage(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                  QImage::Format_RGB32);
+}
+
+} // namespace
+
 QtWidget::QtWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -12,6 +26,8 @@ QtWidget::QtWidget(QWidget *parent)
     pImage->fill(Qt::black);
     pTimer = new QTimer(this);
     setAttribute(Qt::WA_MouseTracking, true);
+    // The frame image covers the whole widget, so Qt need not clear it before each paint.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     // The string form binds to this class's slot even where a subclass declares one of the
     // same name: the lookup happens while the object is still a QtWidget.
     connect(pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()), Qt::AutoConnection);
@@ -32,7 +48,7 @@ void QtWidget::slotTimer()
 void QtWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, *pImage);
+    painter.drawImage(0, 0, opaqueView(*pImage));
 }
 
 void QtWidget::resizeEvent(QResizeEvent *)

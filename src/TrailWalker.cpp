@@ -32,11 +32,15 @@ void TrailWalker::grow()
 void TrailWalker::paint()
 {
     const int width = pImage->width();
+    const int wordsPerLine = pImage->bytesPerLine() / int(sizeof(QRgb));
+    // One detach for the whole trail instead of one per point; each point's scan line is
+    // then found by its row alone.
+    QRgb *const pixels = reinterpret_cast<QRgb *>(pImage->bits());
     for (const QPoint &point : qAsConst(points)) {
         // Points that wandered off the sides still steer the trail but are not drawn.
         if (point.x() < 0 || point.x() >= width)
             continue;
-        QRgb *line = reinterpret_cast<QRgb *>(pImage->scanLine(point.y()));
+        QRgb *const line = pixels + qptrdiff(point.y()) * wordsPerLine;
         const int red = qrand() & 0xFF;
         line[point.x()] = 0xFF000000u | (QRgb(red) << 16);
     }
