@@ -1,6 +1,7 @@
 // The frame widget: its timer, its frame image across resizes, its window hints.
 
 #include "QtWidget.h"
+#include "ResizeNow.h"
 
 #include <QImage>
 #include <QTimer>
@@ -60,15 +61,6 @@ private slots:
     void topLevelWindow();
     void movesWithoutButtonArrive();
 };
-
-// Sends the resize event that Qt would send, so hidden widgets can be resized at once.
-static void resizeNow(QWidget &widget, const QSize &size)
-{
-    const QSize old = widget.size();
-    widget.resize(size);
-    QResizeEvent event(widget.size(), old);
-    QCoreApplication::sendEvent(&widget, &event);
-}
 
 void tst_QtWidget::timerDrivesTheFrameStep()
 {

@@ -1,6 +1,7 @@
 // The trail walker against a replayed random sequence: which pixels it writes, in which
 // shade, and how many draws each frame takes.
 
+#include "RandomReplay.h"
 #include "TrailWalker.h"
 
 #include <QImage>
@@ -10,18 +11,6 @@ namespace {
 
 // Stands for "not written this frame"; a walker only ever writes opaque reds.
 const QRgb untouched = 0xFF0000FFu;
-
-// The next `count` values of the generator after qsrand(seed); the generator is left
-// reseeded, so the walker receives exactly these values next.
-QVector<int> drawsAfter(uint seed, int count)
-{
-    qsrand(seed);
-    QVector<int> values;
-    for (int i = 0; i < count; ++i)
-        values.append(qrand());
-    qsrand(seed);
-    return values;
-}
 
 QRgb red(int draw)
 {
