@@ -25,6 +25,8 @@ protected:
 private:
     // Shared by all saver windows: the moves count over every screen together.
     static quint8 moveCount;
+
+    friend class tst_Kelvra1F;
 };
 
 #endif

@@ -28,6 +28,7 @@ private:
     QVector<QPoint> points;
 
     friend class tst_TrailWalker;
+    friend class tst_QtKelvra;
 };
 
 #endif

@@ -4,33 +4,246 @@
 
 #include <QtTest>
 
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QRect firstScreen(0, 0, 1920, 1080);
+const QRect secondScreen(1920, 0, 1280, 1024);
+
+void xdotool(const QString &arguments)
+{
+    Display::xdotool(arguments.split(QLatin1Char(' ')));
+}
+
+// Qt merges pointer moves that reach it together, so each move gets time to arrive alone.
+void movePointer(const QPoint &to)
+{
+    xdotool(QStringLiteral("mousemove %1 %2").arg(to.x()).arg(to.y()));
+    QThread::msleep(50);
+}
+
+// The X server's own screen saver, as MIT-SCREEN-SAVER reports it.
+struct ServerSaver
+{
+    int state = -1;
+    quint32 idleMs = 0;
+};
+
+ServerSaver serverSaver()
+{
+    ServerSaver saver;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> info(
+        xcb_screensaver_query_info_reply(
+            connection, xcb_screensaver_query_info(connection, screen->root), nullptr),
+        &std::free);
+    if (info) {
+        saver.state = info->state;
+        saver.idleMs = info->ms_since_user_input;
+    }
+    xcb_disconnect(connection);
+    return saver;
+}
+
+} // namespace
+
 class e2e_fullscreen : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void keyEndsTheSaver();
+    void cleanup();
+
+    void oneWindowPerScreen();
+    void twelfthMoveEnds();
+    void inputEndsTheSaver_data();
+    void inputEndsTheSaver();
+    void inputThatDoesNotEnd_data();
+    void inputThatDoesNotEnd();
+    void terminationSignalEndsNormally();
+    void serverSaverHeldOff();
+    void readOnlyDirectory();
+
+private:
+    // Starts "/s" with the pointer already where the first window will appear.
+    void startSaver(SaverRun &run, int windows);
+    void endsNormally(SaverRun &run);
 };
 
 void e2e_fullscreen::init()
 {
-    Display::setScreens({QSize(1920, 1080)});
+    Display::setScreens({firstScreen.size(), secondScreen.size()});
+    movePointer(QPoint(100, 100));
 }
 
-void e2e_fullscreen::keyEndsTheSaver()
+void e2e_fullscreen::cleanup()
 {
-    SaverRun run;
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("off")});
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+    xdotool(QStringLiteral("mouseup 1"));
+    xdotool(QStringLiteral("keyup a"));
+}
+
+void e2e_fullscreen::startSaver(SaverRun &run, int windows)
+{
     run.start({QStringLiteral("/s")});
-    QVERIFY(run.waitForWindow());
+    QCOMPARE(run.waitForWindows(windows).size(), windows);
     QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("true"));
+}
 
-    Display::xdotool({QStringLiteral("key"), QStringLiteral("a")});
-
+void e2e_fullscreen::endsNormally(SaverRun &run)
+{
     QVERIFY(run.waitForExit());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
     QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("false"));
+}
+
+void e2e_fullscreen::oneWindowPerScreen()
+{
+    SaverRun run;
+    startSaver(run, 2);
+
+    QList<QRect> covered;
+    for (quint32 window : run.waitForWindows(2))
+        covered.append(Display::windowGeometry(window));
+    QCOMPARE(covered.size(), 2);
+    QVERIFY2(covered.contains(firstScreen) && covered.contains(secondScreen),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 and %5,%6 %7x%8")
+                            .arg(covered[0].x()).arg(covered[0].y())
+                            .arg(covered[0].width()).arg(covered[0].height())
+                            .arg(covered[1].x()).arg(covered[1].y())
+                            .arg(covered[1].width()).arg(covered[1].height())));
+    xdotool(QStringLiteral("key a"));
+    endsNormally(run);
+}
+
+// Measured here: a window shown under the resting pointer gets no move of its own, so the
+// count starts at the first real move. The moves alternate between the screens.
+void e2e_fullscreen::twelfthMoveEnds()
+{
+    SaverRun run;
+    startSaver(run, 2);
+
+    for (int move = 1; move <= 11; ++move) {
+        const QRect screen = move % 2 ? secondScreen : firstScreen;
+        movePointer(screen.topLeft() + QPoint(200 + 10 * move, 300));
+    }
+    QThread::msleep(300); // the saver has had every chance to react to the eleventh
+    QVERIFY(run.isRunning());
+    QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("true"));
+
+    movePointer(QPoint(400, 400));
+    endsNormally(run);
+}
+
+void e2e_fullscreen::inputEndsTheSaver_data()
+{
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("letter key") << "key a";
+    QTest::newRow("Escape") << "key Escape";
+    QTest::newRow("left button") << "click 1";
+    QTest::newRow("middle button") << "click 2";
+    QTest::newRow("right button") << "click 3";
+}
+
+void e2e_fullscreen::inputEndsTheSaver()
+{
+    QFETCH(QString, input);
+    SaverRun run;
+    startSaver(run, 2);
+    xdotool(input);
+    endsNormally(run);
+}
+
+void e2e_fullscreen::inputThatDoesNotEnd_data()
+{
+    QTest::addColumn<QString>("before"); // done before the saver starts
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("wheel up") << "" << "click 4";
+    QTest::newRow("wheel down") << "" << "click 5";
+    QTest::newRow("wheel sideways") << "" << "click 6";
+    QTest::newRow("release of a button held from before") << "mousedown 1" << "mouseup 1";
+    QTest::newRow("release of a key held from before") << "keydown a" << "keyup a";
+}
+
+void e2e_fullscreen::inputThatDoesNotEnd()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, input);
+    if (!before.isEmpty())
+        xdotool(before);
+    SaverRun run;
+    startSaver(run, 2);
+
+    xdotool(input);
+    QThread::msleep(300); // time to react, were it going to
+    QVERIFY(run.isRunning());
+
+    xdotool(QStringLiteral("key b"));
+    endsNormally(run);
+}
+
+// The system's close request: the windows close and every destructor runs.
+void e2e_fullscreen::terminationSignalEndsNormally()
+{
+    SaverRun run;
+    startSaver(run, 2);
+    run.process().terminate();
+    endsNormally(run);
+}
+
+// With a one-second timeout the X server's own saver would start while ours shows.
+void e2e_fullscreen::serverSaverHeldOff()
+{
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("1"),
+                                               QStringLiteral("0")});
+    SaverRun run;
+    startSaver(run, 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(serverSaver().idleMs >= 2500, 10000);
+    QCOMPARE(serverSaver().state, int(XCB_SCREENSAVER_STATE_OFF));
+
+    run.process().terminate();
+    endsNormally(run);
+    // Once ours has gone, the server's saver starts: the check above could have failed.
+    QTRY_COMPARE_WITH_TIMEOUT(serverSaver().state, int(XCB_SCREENSAVER_STATE_ON), 5000);
+}
+
+// Root writes through file modes, so the directory is made read-only by a mount.
+void e2e_fullscreen::readOnlyDirectory()
+{
+    SaverRun run;
+    const QString directory = run.directory();
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), directory, directory}) != 0)
+        QSKIP("no bind mounts here, and root can write into any directory without one");
+    const auto unmount = qScopeGuard([&run, &directory] {
+        run.process().kill(); // a running saver keeps the mount busy
+        run.waitForExit();
+        QProcess::execute(QStringLiteral("umount"), {directory});
+    });
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), directory}),
+             0);
+
+    run.start({QStringLiteral("/s")});
+    QCOMPARE(run.waitForWindows(2).size(), 2);
+    xdotool(QStringLiteral("key a"));
+
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(!QFile::exists(run.iniPath()));
+    QCOMPARE(run.standardError(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(e2e_fullscreen)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSettings>
 #include <QSize>
 #include <QThread>
@@ -68,17 +69,26 @@ bool SaverRun::waitForFlag(const QString &key, const QString &text, int timeoutM
 
 quint32 SaverRun::waitForWindow(int timeoutMs) const
 {
+    return waitForWindows(1, timeoutMs).value(0);
+}
+
+QList<quint32> SaverRun::waitForWindows(int count, int timeoutMs) const
+{
     const QDeadlineTimer deadline(timeoutMs);
     do {
         const QByteArray found = Display::xdotool(
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
              QString::number(pid())});
-        const quint32 id = found.split('\n').value(0).trimmed().toUInt();
-        if (id)
-            return id;
+        QList<quint32> ids;
+        for (const QByteArray &line : found.split('\n')) {
+            if (const quint32 id = line.trimmed().toUInt())
+                ids.append(id);
+        }
+        if (ids.size() >= count)
+            return ids;
         QThread::msleep(50);
     } while (!deadline.hasExpired());
-    return 0;
+    return {};
 }
 
 bool SaverRun::waitForExit(int timeoutMs)
@@ -124,6 +134,21 @@ QByteArray Display::xdotool(const QStringList &arguments)
     return tool.readAllStandardOutput();
 }
 
+QRect Display::windowGeometry(quint32 window)
+{
+    // Lines such as "X=0", "WIDTH=1920".
+    QHash<QByteArray, int> values;
+    const QByteArray shell = xdotool(
+        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+    for (const QByteArray &line : shell.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() == 2)
+            values.insert(pair[0], pair[1].toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                 values.value("HEIGHT"));
+}
+
 void Display::setScreens(const QList<QSize> &sizes)
 {
     QStringList layout;
@@ -144,4 +169,16 @@ void Display::setScreens(const QList<QSize> &sizes)
         x += size.width();
     }
     QProcess::execute(QStringLiteral("xrandr"), layout);
+    // A client started right after the change can still find the old layout; wait until the
+    // server lists the new monitors.
+    const QByteArray expected = "Monitors: " + QByteArray::number(sizes.size()) + '\n';
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QProcess query;
+        query.start(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+        query.waitForFinished(5000);
+        if (query.readAllStandardOutput().startsWith(expected))
+            return;
+        QThread::msleep(20);
+    }
 }

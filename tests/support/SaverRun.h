@@ -2,6 +2,7 @@
 #define SAVERRUN_H
 
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,6 +29,8 @@ public:
     bool waitForFlag(const QString &key, const QString &text, int timeoutMs = 5000) const;
     // Waits until the process shows a window on the display; returns its id, or 0.
     quint32 waitForWindow(int timeoutMs = 5000) const;
+    // Waits until the process shows `count` windows; returns their ids, empty on time-out.
+    QList<quint32> waitForWindows(int count, int timeoutMs = 5000) const;
     // Waits for the process to end; false on time-out.
     bool waitForExit(int timeoutMs = 5000);
     bool isRunning() const;
@@ -50,6 +53,8 @@ QByteArray xdotool(const QStringList &arguments);
 // Lays the screens out side by side: the first is DUMMY0, the next DUMMY1 and so on; the
 // other outputs are switched off.
 void setScreens(const QList<QSize> &sizes);
+// The window's rectangle on the root window.
+QRect windowGeometry(quint32 window);
 }
 
 #endif
