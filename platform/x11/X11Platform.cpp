@@ -5,11 +5,22 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QtGlobal>
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 namespace {
+
+// The saver paints with the raster engine alone. Unless told otherwise, Qt's X11 plugin loads
+// the OpenGL stack at start-up, which doubles the process's memory and slows its start; it has
+// to be told before the application object exists, hence at static initialisation.
+void leaveOpenGlUnloaded()
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+Q_CONSTRUCTOR_FUNCTION(leaveOpenGlUnloaded)
 
 bool onX11()
 {
