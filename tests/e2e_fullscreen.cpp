@@ -20,11 +20,10 @@ void xdotool(const QString &arguments)
     Display::xdotool(arguments.split(QLatin1Char(' ')));
 }
 
-// Qt merges pointer moves that reach it together, so each move gets time to arrive alone.
+// Returns once the X server has moved the pointer.
 void movePointer(const QPoint &to)
 {
-    xdotool(QStringLiteral("mousemove %1 %2").arg(to.x()).arg(to.y()));
-    QThread::msleep(50);
+    xdotool(QStringLiteral("mousemove --sync %1 %2").arg(to.x()).arg(to.y()));
 }
 
 // The X server's own screen saver, as MIT-SCREEN-SAVER reports it.
@@ -131,10 +130,13 @@ void e2e_fullscreen::twelfthMoveEnds()
 {
     SaverRun run;
     startSaver(run, 2);
+    const quint32 window = run.waitForWindows(2).value(0);
 
     for (int move = 1; move <= 11; ++move) {
         const QRect screen = move % 2 ? secondScreen : firstScreen;
         movePointer(screen.topLeft() + QPoint(200 + 10 * move, 300));
+        // Qt merges moves that reach it together: each one is handled before the next comes.
+        QVERIFY(Display::roundTrip(window));
     }
     QThread::msleep(300); // the saver has had every chance to react to the eleventh
     QVERIFY(run.isRunning());

@@ -39,10 +39,6 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
                           background);
         xcb_map_window(connection, window);
-        // Qt answers a ping by sending it on to the root window; this is where it is heard.
-        const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY
-                                       | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-        xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, rootEvents);
         sync();
     }
     ~HostWindow() { xcb_disconnect(connection); }
@@ -143,30 +139,6 @@ public:
         xcb_send_event(connection, 0, to, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&event));
         sync();
-    }
-
-    // Pings the window's owner and waits for its answer: everything sent to it before has
-    // been handled by then.
-    bool roundTrip(quint32 to, int timeoutMs = 5000)
-    {
-        static quint32 token = 1;
-        ++token;
-        sendClientMessage(to, "WM_PROTOCOLS", "_NET_WM_PING", token);
-        const xcb_atom_t ping = atom("_NET_WM_PING");
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            const auto event = owned(xcb_poll_for_event(connection));
-            if (!event) {
-                QThread::msleep(10);
-                continue;
-            }
-            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
-                continue;
-            const auto *answer = reinterpret_cast<const xcb_client_message_event_t *>(event.get());
-            if (answer->data.data32[0] == ping && answer->data.data32[1] == token)
-                return true;
-        }
-        return false;
     }
 
 private:
@@ -326,7 +298,8 @@ void e2e_preview::closes()
     QCOMPARE(run.exitCode(), 0);
     QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
     // Not even the requests that Qt still makes on a window the host took with it complain.
-    QVERIFY(!run.standardError().contains("XCB error"));
+    const QByteArray errors = run.standardError();
+    QVERIFY2(!errors.contains("XCB error"), errors.constData());
 }
 
 void e2e_preview::ignoresInput_data()
@@ -373,7 +346,7 @@ void e2e_preview::ignoresInput()
         break;
     }
 
-    QVERIFY(host.roundTrip(preview));
+    QVERIFY(Display::roundTrip(preview));
     QVERIFY(host.isViewable(preview));
     QVERIFY(run.isRunning());
     QCOMPARE(run.flag(QStringLiteral("2F")), flagOn);
@@ -428,7 +401,7 @@ void e2e_preview::twoPreviewsEachClearTheirFlag()
     QCOMPARE(run.exitCode(), 0);
     // The first to end clears the flag for both; the other runs on.
     QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
-    QVERIFY(secondHost.roundTrip(secondPreview));
+    QVERIFY(Display::roundTrip(secondPreview));
     QVERIFY(secondHost.isViewable(secondPreview));
     QCOMPARE(second->state(), QProcess::Running);
 

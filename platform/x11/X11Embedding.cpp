@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWindow>
@@ -81,7 +82,7 @@ public:
     {
         QWindow *host = QWindow::fromWinId(WId(parent));
         static_cast<QObject *>(host)->setParent(this);
-        children.insert(xcb_window_t(child->winId()));
+        hosts.insert(xcb_window_t(child->winId()), xcb_window_t(parent));
         child->setParent(host);
     }
 
@@ -91,16 +92,16 @@ public:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7F) {
-        case 0: {
-            const auto *error = static_cast<const xcb_generic_error_t *>(message);
-            return (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE)
-                && destroyed.contains(error->resource_id);
-        }
+        case 0:
+            return followsDestruction(*static_cast<const xcb_generic_error_t *>(message));
         case XCB_DESTROY_NOTIFY: {
             const xcb_window_t window
                 = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
-            if (children.contains(window))
+            // The embedded window goes only with its host, and Qt may still ask about either.
+            if (hosts.contains(window)) {
                 destroyed.insert(window);
+                destroyed.insert(hosts.value(window));
+            }
             return false;
         }
         default:
@@ -109,7 +110,22 @@ public:
     }
 
 private:
-    QSet<xcb_window_t> children;
+    bool followsDestruction(const xcb_generic_error_t &error) const
+    {
+        switch (error.error_code) {
+        case XCB_WINDOW:
+        case XCB_DRAWABLE:
+            return destroyed.contains(error.resource_id);
+        case XCB_G_CONTEXT:
+            // A paint that raced the host's destruction made its graphics context on the dead
+            // window; the context never came to be, so every later use of it fails as well.
+            return !destroyed.isEmpty();
+        default:
+            return false;
+        }
+    }
+
+    QHash<xcb_window_t, xcb_window_t> hosts; // of each embedded window
     QSet<xcb_window_t> destroyed;
 };
 

@@ -8,6 +8,12 @@
 #include <QSize>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 SaverRun::SaverRun()
 {
     QFile::copy(QStringLiteral(KELVRA_EXECUTABLE), directory() + QStringLiteral("/Kelvra.scr"));
@@ -181,4 +187,60 @@ void Display::setScreens(const QList<QSize> &sizes)
             return;
         QThread::msleep(20);
     }
+}
+
+namespace {
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
+{
+    return {reply, &std::free};
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const auto reply = owned(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+bool Display::roundTrip(quint32 window, int timeoutMs)
+{
+    static quint32 token = 0;
+    ++token;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Qt sends its answer to the root window for structure listeners.
+    const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, rootEvents);
+    const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
+
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = ping;
+    event.data.data32[1] = token;
+    event.data.data32[2] = window;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+
+    bool answered = false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!answered && !deadline.hasExpired()) {
+        const auto received = owned(xcb_poll_for_event(connection));
+        if (!received) {
+            QThread::msleep(5);
+            continue;
+        }
+        const auto *answer = reinterpret_cast<const xcb_client_message_event_t *>(received.get());
+        answered = (received->response_type & 0x7F) == XCB_CLIENT_MESSAGE
+            && answer->data.data32[0] == ping && answer->data.data32[1] == token;
+    }
+    xcb_disconnect(connection);
+    return answered;
 }

@@ -55,6 +55,9 @@ QByteArray xdotool(const QStringList &arguments);
 void setScreens(const QList<QSize> &sizes);
 // The window's rectangle on the root window.
 QRect windowGeometry(quint32 window);
+// Pings the window's owner (_NET_WM_PING, which Qt answers through the root window) and
+// waits for the answer: by then the owner has handled everything the X server sent it before.
+bool roundTrip(quint32 window, int timeoutMs = 5000);
 }
 
 #endif
