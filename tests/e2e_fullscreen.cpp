@@ -1,14 +1,13 @@
 // The real Kelvra.scr in its full-screen mode, on the test X server, driven by real input.
 
 #include "SaverRun.h"
+#include "XcbReplies.h"
 
 #include <QtTest>
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -38,10 +37,8 @@ ServerSaver serverSaver()
     ServerSaver saver;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> info(
-        xcb_screensaver_query_info_reply(
-            connection, xcb_screensaver_query_info(connection, screen->root), nullptr),
-        &std::free);
+    const auto info = owned(xcb_screensaver_query_info_reply(
+        connection, xcb_screensaver_query_info(connection, screen->root), nullptr));
     if (info) {
         saver.state = info->state;
         saver.idleMs = info->ms_since_user_input;

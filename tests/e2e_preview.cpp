@@ -2,25 +2,18 @@
 // on the test X server.
 
 #include "SaverRun.h"
+#include "XcbReplies.h"
 
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 const QString flagOff = QStringLiteral("false");
 const QString flagOn = QStringLiteral("true");
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
 
 // A plain X window standing in for the screen-saver host's preview pane, on a connection of
 // its own.
@@ -118,12 +111,7 @@ public:
         return found;
     }
 
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto reply = owned(xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char *name) const { return internAtom(connection, name); }
 
     // Sends a 32-bit client message to the window's owner, as a window manager would.
     void sendClientMessage(quint32 to, const char *type, const char *first, quint32 second = 0)

@@ -1,4 +1,5 @@
 #include "SaverRun.h"
+#include "XcbReplies.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,11 +9,6 @@
 #include <QSize>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 SaverRun::SaverRun()
 {
@@ -189,23 +185,6 @@ void Display::setScreens(const QList<QSize> &sizes)
     }
 }
 
-namespace {
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    const auto reply = owned(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-} // namespace
-
 bool Display::roundTrip(quint32 window, int timeoutMs)
 {
     static quint32 token = 0;
@@ -215,13 +194,13 @@ bool Display::roundTrip(quint32 window, int timeoutMs)
     // Qt sends its answer to the root window for structure listeners.
     const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, rootEvents);
-    const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
+    const xcb_atom_t ping = internAtom(connection, "_NET_WM_PING");
 
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom(connection, "WM_PROTOCOLS");
+    event.type = internAtom(connection, "WM_PROTOCOLS");
     event.data.data32[0] = ping;
     event.data.data32[1] = token;
     event.data.data32[2] = window;
