@@ -291,13 +291,20 @@ void tst_Kelvra3F::sizeAndFontsFollowDpi_data()
     QTest::addColumn<int>("dpiY");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QVector<int>>("pixelSizes"); // of the labels in rows 0 to 4
+    QTest::addColumn<int>("trails"); // started by an animation 1440 pixels wide
 
-    QTest::newRow("96") << 96 << 96 << QSize(432, 336) << QVector<int>{24, 19, 13, 13, 13};
-    QTest::newRow("120") << 120 << 120 << QSize(540, 420) << QVector<int>{30, 24, 17, 17, 17};
-    QTest::newRow("144") << 144 << 144 << QSize(648, 504) << QVector<int>{36, 28, 20, 20, 20};
-    // The width follows the horizontal DPI; the height and the fonts the vertical one.
+    QTest::newRow("96") << 96 << 96 << QSize(432, 336) << QVector<int>{24, 19, 13, 13, 13}
+                        << 225;
+    QTest::newRow("120") << 120 << 120 << QSize(540, 420) << QVector<int>{30, 24, 17, 17, 17}
+                         << 180;
+    QTest::newRow("144") << 144 << 144 << QSize(648, 504) << QVector<int>{36, 28, 20, 20, 20}
+                         << 150;
+    // The width and the trails follow the horizontal DPI; the height and the fonts the
+    // vertical one.
     QTest::newRow("120 wide, 144 high")
-        << 120 << 144 << QSize(540, 504) << QVector<int>{36, 28, 20, 20, 20};
+        << 120 << 144 << QSize(540, 504) << QVector<int>{36, 28, 20, 20, 20} << 180;
+    QTest::newRow("144 wide, 96 high")
+        << 144 << 96 << QSize(648, 336) << QVector<int>{24, 19, 13, 13, 13} << 150;
 }
 
 void tst_Kelvra3F::sizeAndFontsFollowDpi()
@@ -306,6 +313,7 @@ void tst_Kelvra3F::sizeAndFontsFollowDpi()
     QFETCH(int, dpiY);
     QFETCH(QSize, size);
     QFETCH(QVector<int>, pixelSizes);
+    QFETCH(int, trails);
 
     QString measured;
     {
@@ -319,6 +327,7 @@ void tst_Kelvra3F::sizeAndFontsFollowDpi()
     QStringList expected{QString::number(size.width()), QString::number(size.height())};
     for (int pixelSize : qAsConst(pixelSizes))
         expected << QString::number(pixelSize);
+    expected << QString::number(trails);
     QCOMPARE(measured, expected.join(QLatin1Char(' ')));
 }
 
