@@ -25,11 +25,19 @@ void prepareApplication();
 // Tells the system whether a screen saver is running.
 void setSaverRunning(bool running);
 
-// The size of a native window's client area; false when the handle names no window.
+// Whether the handle names a window that the preview can be embedded in: one that exists,
+// shows its children's drawing, and is not the whole desktop.
+bool canHost(WindowHandle window);
+
+// The size of a native window's client area; false when it cannot be had.
 bool clientSize(WindowHandle window, int &width, int &height);
 
 // Makes the native window `child` a child of the native window `parent`.
 void setParent(WindowHandle child, WindowHandle parent);
+
+// Whether `child` is now a child of `parent`: false when the embedding failed or either
+// window is gone.
+bool isChildOf(WindowHandle child, WindowHandle parent);
 
 // Reads a native message as the toolkit hands it to a window; null reads as Other.
 Message classify(const void *message);

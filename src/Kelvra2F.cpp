@@ -33,13 +33,16 @@ Kelvra2F::~Kelvra2F()
 int Kelvra2F::launch(const QStringList &arguments)
 {
     const int host = arguments.value(2).toInt(nullptr, 10);
-    int width = 0;
-    int height = 0;
-    if (host == 0 || !Platform::clientSize(Platform::WindowHandle(unsigned(host)), width, height)) {
+    const auto hostHandle = Platform::WindowHandle(unsigned(host));
+    if (!Platform::canHost(hostHandle)) {
         std::fprintf(stderr, "Kelvra: \"/p\" needs the decimal id of an existing window.\n");
         return 2;
     }
     Kelvra2F preview(host);
+    // The host can go at any moment, also before the preview joined it; a preview outside
+    // its host ends as one whose host went, without ever showing.
+    if (!Platform::isChildOf(Platform::WindowHandle(preview.winId()), hostHandle))
+        return 0;
     preview.show();
     return QApplication::exec();
 }

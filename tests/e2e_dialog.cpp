@@ -26,7 +26,6 @@ private slots:
 
 private:
     static QSize windowSize(quint32 window);
-    static QString windowProperties(quint32 window);
     static QImage screenshot(quint32 window);
     static void pointAt(quint32 window, const QPoint &point);
     static QRect animationArea(const QImage &shot);
@@ -74,14 +73,6 @@ QSize e2e_dialog::windowSize(quint32 window)
             size.setHeight(line.mid(7).toInt());
     }
     return size;
-}
-
-QString e2e_dialog::windowProperties(quint32 window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window)});
-    xprop.waitForFinished(10000);
-    return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
 QImage e2e_dialog::screenshot(quint32 window)
@@ -224,10 +215,12 @@ void e2e_dialog::window()
     QVERIFY(dialog);
 
     // The test server runs at 96 DPI. With no title of its own the dialog bears the
-    // application name, and its size hints forbid resizing.
+    // application name and the executable's icon, and its size hints forbid resizing.
     QCOMPARE(windowSize(dialog), QSize(432, 336));
-    const QString properties = windowProperties(dialog);
+    const QString properties = Display::properties(dialog);
     QVERIFY2(properties.contains(QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Kelvra Qt\"")),
+             qPrintable(properties));
+    QVERIFY2(properties.contains(QStringLiteral("_NET_WM_ICON(CARDINAL) = \tIcon (32 x 32):")),
              qPrintable(properties));
     QVERIFY2(properties.contains(QStringLiteral("program specified minimum size: 432 by 336")),
              qPrintable(properties));

@@ -19,10 +19,33 @@ void xdotool(const QString &arguments)
     Display::xdotool(arguments.split(QLatin1Char(' ')));
 }
 
-// Returns once the X server has moved the pointer.
+QPoint pointer()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto reply = owned(xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, screen->root), nullptr));
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+    xcb_disconnect(connection);
+    return at;
+}
+
+// Returns once the X server has moved the pointer. xdotool's --sync waits for a move, and
+// there is none to wait for when the pointer is there already.
 void movePointer(const QPoint &to)
 {
-    xdotool(QStringLiteral("mousemove --sync %1 %2").arg(to.x()).arg(to.y()));
+    if (pointer() != to)
+        xdotool(QStringLiteral("mousemove --sync %1 %2").arg(to.x()).arg(to.y()));
+}
+
+// The line of xprop's output that gives the property, or an empty string.
+QString propertyLine(const QString &properties, const QString &name)
+{
+    for (const QString &line : properties.split(QLatin1Char('\n'))) {
+        if (line.startsWith(name + QLatin1Char('(')))
+            return line;
+    }
+    return QString();
 }
 
 // The X server's own screen saver, as MIT-SCREEN-SAVER reports it.
@@ -64,12 +87,15 @@ private slots:
     void inputThatDoesNotEnd_data();
     void inputThatDoesNotEnd();
     void terminationSignalEndsNormally();
+    void serverSaverHeldOff_data();
     void serverSaverHeldOff();
-    void readOnlyDirectory();
+    void unwritableFlags_data();
+    void unwritableFlags();
 
 private:
-    // Starts "/s" with the pointer already where the first window will appear.
-    void startSaver(SaverRun &run, int windows);
+    // Starts "/s" with the pointer already where the first window will appear; with
+    // `displayOption`, the display is named by Qt's -display option instead of DISPLAY.
+    void startSaver(SaverRun &run, int windows, bool displayOption = false);
     void endsNormally(SaverRun &run);
 };
 
@@ -87,9 +113,12 @@ void e2e_fullscreen::cleanup()
     xdotool(QStringLiteral("keyup a"));
 }
 
-void e2e_fullscreen::startSaver(SaverRun &run, int windows)
+void e2e_fullscreen::startSaver(SaverRun &run, int windows, bool displayOption)
 {
-    run.start({QStringLiteral("/s")});
+    if (displayOption)
+        run.startWithDisplayOption({QStringLiteral("/s")});
+    else
+        run.start({QStringLiteral("/s")});
     QCOMPARE(run.waitForWindows(windows).size(), windows);
     QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("true"));
 }
@@ -108,8 +137,17 @@ void e2e_fullscreen::oneWindowPerScreen()
     startSaver(run, 2);
 
     QList<QRect> covered;
-    for (quint32 window : run.waitForWindows(2))
+    for (quint32 window : run.waitForWindows(2)) {
         covered.append(Display::windowGeometry(window));
+        // Full screen in the window system's eyes too, and with the executable's icon.
+        const QString properties = Display::properties(window);
+        QVERIFY2(propertyLine(properties, QStringLiteral("_NET_WM_STATE"))
+                     .contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")),
+                 qPrintable(properties));
+        QVERIFY2(propertyLine(properties, QStringLiteral("_NET_WM_ICON"))
+                     .contains(QStringLiteral("Icon (32 x 32):")),
+                 qPrintable(properties));
+    }
     QCOMPARE(covered.size(), 2);
     QVERIFY2(covered.contains(firstScreen) && covered.contains(secondScreen),
              qPrintable(QStringLiteral("%1,%2 %3x%4 and %5,%6 %7x%8")
@@ -201,15 +239,29 @@ void e2e_fullscreen::terminationSignalEndsNormally()
     endsNormally(run);
 }
 
+void e2e_fullscreen::serverSaverHeldOff_data()
+{
+    QTest::addColumn<bool>("displayOption");
+
+    QTest::newRow("display from DISPLAY") << false;
+    // The server held off must be the one the windows are on, not the one DISPLAY names.
+    QTest::newRow("display from -display, DISPLAY unset") << true;
+}
+
 // With a one-second timeout the X server's own saver would start while ours shows.
 void e2e_fullscreen::serverSaverHeldOff()
 {
+    QFETCH(bool, displayOption);
+    SaverRun run;
+    startSaver(run, 2, displayOption);
+
+    // Setting the timeout starts its count anew: from here on, a second without input would
+    // bring the server's saver on.
     QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("1"),
                                                QStringLiteral("0")});
-    SaverRun run;
-    startSaver(run, 2);
-
-    QTRY_VERIFY_WITH_TIMEOUT(serverSaver().idleMs >= 2500, 10000);
+    QElapsedTimer armed;
+    armed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(armed.elapsed() >= 2500 && serverSaver().idleMs >= 2500, 10000);
     QCOMPARE(serverSaver().state, int(XCB_SCREENSAVER_STATE_OFF));
 
     run.process().terminate();
@@ -218,27 +270,44 @@ void e2e_fullscreen::serverSaverHeldOff()
     QTRY_COMPARE_WITH_TIMEOUT(serverSaver().state, int(XCB_SCREENSAVER_STATE_ON), 5000);
 }
 
-// Root writes through file modes, so the directory is made read-only by a mount.
-void e2e_fullscreen::readOnlyDirectory()
+void e2e_fullscreen::unwritableFlags_data()
 {
+    QTest::addColumn<bool>("readOnly"); // the directory; otherwise the settings lock is blocked
+
+    QTest::newRow("read-only directory") << true;
+    // A lock that can never be taken: the writes give up after a while instead of hanging.
+    QTest::newRow("directory in the lock's place") << false;
+}
+
+// The flags cannot be written: the saver runs all the same and ends normally.
+void e2e_fullscreen::unwritableFlags()
+{
+    QFETCH(bool, readOnly);
     SaverRun run;
     const QString directory = run.directory();
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), directory, directory}) != 0)
+    // Root writes through file modes, so the directory is made read-only by a mount.
+    if (readOnly
+        && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), directory, directory}) != 0)
         QSKIP("no bind mounts here, and root can write into any directory without one");
-    const auto unmount = qScopeGuard([&run, &directory] {
+    const auto restore = qScopeGuard([&run, &directory, readOnly] {
         run.process().kill(); // a running saver keeps the mount busy
         run.waitForExit();
-        QProcess::execute(QStringLiteral("umount"), {directory});
+        if (readOnly)
+            QProcess::execute(QStringLiteral("umount"), {directory});
     });
-    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
-                               {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), directory}),
-             0);
+    if (readOnly)
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), directory}),
+                 0);
+    else
+        QVERIFY(QDir().mkpath(run.iniPath() + QStringLiteral(".lock")));
 
     run.start({QStringLiteral("/s")});
-    QCOMPARE(run.waitForWindows(2).size(), 2);
+    // Each window's flag write may wait for the lock before it gives up.
+    QCOMPARE(run.waitForWindows(2, 15000).size(), 2);
     xdotool(QStringLiteral("key a"));
 
-    QVERIFY(run.waitForExit());
+    QVERIFY(run.waitForExit(15000));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
     QVERIFY(!QFile::exists(run.iniPath()));

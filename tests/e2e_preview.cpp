@@ -44,6 +44,19 @@ public:
         sync();
     }
 
+    // A window that takes input but shows nothing, owned by the host's connection.
+    quint32 inputOnly()
+    {
+        const xcb_window_t id = xcb_generate_id(connection);
+        xcb_create_window(connection, 0, id, screen->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection, id);
+        sync();
+        return id;
+    }
+
+    quint32 root() const { return screen->root; }
+
     // An id that names a pixmap, not a window, owned by the host's connection.
     quint32 pixmap()
     {
@@ -113,6 +126,35 @@ public:
 
     xcb_atom_t atom(const char *name) const { return internAtom(connection, name); }
 
+    // From now on, counts the windows that clients create and map at the top level.
+    void watchTopLevels()
+    {
+        const uint32_t events[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, events);
+        sync();
+    }
+
+    // Waits, reacting within a fraction of a millisecond, until `count` top-level windows
+    // have been created since the watch began; false on time-out.
+    bool waitForTopLevelsCreated(int count, int timeoutMs = 5000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (readTopLevelEvents(), topLevelsCreated < count) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::usleep(100);
+        }
+        return true;
+    }
+
+    // The top-level windows mapped since the watch began, as far as the server has told.
+    int topLevelsMapped()
+    {
+        sync();
+        readTopLevelEvents();
+        return mappedTopLevels;
+    }
+
     // Sends a 32-bit client message to the window's owner, as a window manager would.
     void sendClientMessage(quint32 to, const char *type, const char *first, quint32 second = 0)
     {
@@ -130,11 +172,29 @@ public:
     }
 
 private:
+    void readTopLevelEvents()
+    {
+        while (const auto event = owned(xcb_poll_for_event(connection))) {
+            switch (event->response_type & 0x7F) {
+            case XCB_CREATE_NOTIFY:
+                ++topLevelsCreated;
+                break;
+            case XCB_MAP_NOTIFY:
+                ++mappedTopLevels;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
     void sync() { owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
 
     xcb_connection_t *connection;
     xcb_screen_t *screen;
     xcb_window_t window;
+    int topLevelsCreated = 0;
+    int mappedTopLevels = 0;
 };
 
 // Writes one flag as another process of the saver would: the rest of the file stays.
@@ -152,9 +212,13 @@ QStringList previewArguments(quint32 host)
 // Starts the preview in the host and waits until it shows there with "2F" set; returns the
 // preview's window, or 0 when it does not get that far.
 quint32 startPreview(SaverRun &run, const HostWindow &host,
-                     const QString &mode = QStringLiteral("/p"))
+                     const QString &mode = QStringLiteral("/p"), bool displayOption = false)
 {
-    run.start({mode, QString::number(host.id())});
+    const QStringList arguments{mode, QString::number(host.id())};
+    if (displayOption)
+        run.startWithDisplayOption(arguments);
+    else
+        run.start(arguments);
     const quint32 preview = host.waitForPreview();
     return preview && run.waitForFlag(QStringLiteral("2F"), flagOn) ? preview : 0;
 }
@@ -168,11 +232,14 @@ std::unique_ptr<QProcess> startBeside(const SaverRun &run, quint32 host)
     return process;
 }
 
+bool isRed(quint32 pixel)
+{
+    return pixel != 0 && (pixel & 0x00FFFF) == 0;
+}
+
 int redPixels(const QVector<quint32> &pixels)
 {
-    return int(std::count_if(pixels.cbegin(), pixels.cend(), [](quint32 pixel) {
-        return pixel != 0 && (pixel & 0x00FFFF) == 0;
-    }));
+    return int(std::count_if(pixels.cbegin(), pixels.cend(), isRed));
 }
 
 } // namespace
@@ -191,6 +258,8 @@ public:
         Zero,
         DestroyedWindow,
         Pixmap,
+        InputOnlyWindow,
+        RootWindow,
         Hexadecimal,
         TrailingLetters,
         Beyond32Bits
@@ -201,6 +270,7 @@ private slots:
     void init();
     void drawsIntoTheHost_data();
     void drawsIntoTheHost();
+    void frameStandsAtThePanesOrigin();
     void closes_data();
     void closes();
     void ignoresInput_data();
@@ -210,6 +280,8 @@ private slots:
     void twoPreviewsEachClearTheirFlag();
     void rejectsHandle_data();
     void rejectsHandle();
+    void hostGoesDuringStartUp_data();
+    void hostGoesDuringStartUp();
 };
 
 void e2e_preview::init()
@@ -221,17 +293,20 @@ void e2e_preview::drawsIntoTheHost_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("/p") << QStringLiteral("/p") << QSize(320, 200);
-    QTest::newRow("/P") << QStringLiteral("/P") << QSize(152, 112);
+    QTest::addColumn<bool>("displayOption"); // the display named by -display, DISPLAY unset
+    QTest::newRow("/p") << QStringLiteral("/p") << QSize(320, 200) << false;
+    QTest::newRow("/P") << QStringLiteral("/P") << QSize(152, 112) << false;
+    QTest::newRow("-display") << QStringLiteral("/p") << QSize(320, 200) << true;
 }
 
 void e2e_preview::drawsIntoTheHost()
 {
     QFETCH(QString, mode);
     QFETCH(QSize, size);
+    QFETCH(bool, displayOption);
     HostWindow host(size);
     SaverRun run;
-    const quint32 preview = startPreview(run, host, mode);
+    const quint32 preview = startPreview(run, host, mode, displayOption);
     QVERIFY(preview);
     QCOMPARE(host.geometry(preview), QRect(QPoint(0, 0), size));
 
@@ -241,6 +316,42 @@ void e2e_preview::drawsIntoTheHost()
     QCOMPARE(shown.size(), size.width() * size.height());
     const int black = int(std::count(shown.cbegin(), shown.cend(), 0u));
     QCOMPARE(black + redPixels(shown), shown.size());
+}
+
+// The trails reach every column and the first row but never the last row, so a frame shown
+// anywhere but at the pane's origin leaves an edge column or the first row without red, or
+// puts red into the last row. In a pane this low the trails start afresh often enough to
+// reach every edge within seconds.
+void e2e_preview::frameStandsAtThePanesOrigin()
+{
+    const QSize size(320, 24);
+    HostWindow host(size);
+    SaverRun run;
+    QVERIFY(startPreview(run, host));
+
+    // Whether each edge has shown red so far: first column, last column, first row, last row.
+    QVector<bool> edges(4, false);
+    const auto seeEdges = [&edges, &size](const QVector<quint32> &shown) {
+        const auto red = [&](int x, int y) { return isRed(shown.at(y * size.width() + x)); };
+        for (int y = 0; y < size.height(); ++y) {
+            edges[0] = edges[0] || red(0, y);
+            edges[1] = edges[1] || red(size.width() - 1, y);
+        }
+        for (int x = 0; x < size.width(); ++x) {
+            edges[2] = edges[2] || red(x, 0);
+            edges[3] = edges[3] || red(x, size.height() - 1);
+        }
+    };
+    const bool reached = QTest::qWaitFor([&] {
+        const QVector<quint32> shown = host.pixels();
+        if (shown.size() == size.width() * size.height())
+            seeEdges(shown);
+        return edges[0] && edges[1] && edges[2];
+    }, 20000);
+    const QString seen = QStringLiteral("red seen in the first column %1, the last column %2, "
+                                        "the first row %3, the last row %4")
+                             .arg(edges[0]).arg(edges[1]).arg(edges[2]).arg(edges[3]);
+    QVERIFY2(reached && !edges[3], qPrintable(seen));
 }
 
 void e2e_preview::closes_data()
@@ -408,6 +519,10 @@ void e2e_preview::rejectsHandle_data()
     QTest::newRow("0") << Zero;
     QTest::newRow("destroyed window") << DestroyedWindow;
     QTest::newRow("pixmap") << Pixmap;
+    // Neither shows a child's drawing where a host would: one shows nothing, the other is
+    // the whole screen.
+    QTest::newRow("input-only window") << InputOnlyWindow;
+    QTest::newRow("root window") << RootWindow;
     // The host exists in these: only reading the handle as 0 keeps the preview out of it.
     QTest::newRow("hexadecimal") << Hexadecimal;
     QTest::newRow("trailing letters") << TrailingLetters;
@@ -434,6 +549,12 @@ void e2e_preview::rejectsHandle()
     case Pixmap:
         arguments << QString::number(host.pixmap());
         break;
+    case InputOnlyWindow:
+        arguments << QString::number(host.inputOnly());
+        break;
+    case RootWindow:
+        arguments << QString::number(host.root());
+        break;
     case Hexadecimal:
         arguments << QStringLiteral("0x") + QString::number(host.id(), 16);
         break;
@@ -454,6 +575,45 @@ void e2e_preview::rejectsHandle()
         "\"/p\" needs the decimal id of an existing window."));
     QVERIFY(host.children().isEmpty());
     QVERIFY(!QFile::exists(run.iniPath()));
+}
+
+void e2e_preview::hostGoesDuringStartUp_data()
+{
+    QTest::addColumn<int>("windowsCreated"); // by the preview's process when the host goes
+
+    // Measured here: Qt makes a window of its own while it starts, then the preview makes
+    // its window, which joins the host a few milliseconds later.
+    QTest::newRow("Qt's first window") << 1;
+    QTest::newRow("the preview's window, before it joins the host") << 2;
+    QTest::newRow("a later window") << 3;
+}
+
+// The host's pane can go at any moment, as when the user flips through savers. Whenever it
+// goes, the preview is refused (the host was gone before it looked) or ends as when its
+// host is destroyed; it never runs on outside the host, nor shows as a window of its own.
+void e2e_preview::hostGoesDuringStartUp()
+{
+    QFETCH(int, windowsCreated);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HostWindow host;
+        host.watchTopLevels();
+        SaverRun run;
+        run.start(previewArguments(host.id()));
+        QVERIFY(host.waitForTopLevelsCreated(windowsCreated));
+        host.destroy();
+
+        QVERIFY2(run.waitForExit(3000), qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        if (run.exitCode() == 2) {
+            QVERIFY(!QFile::exists(run.iniPath()));
+        } else {
+            QCOMPARE(run.exitCode(), 0);
+            QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
+        }
+        QCOMPARE(host.topLevelsMapped(), 0);
+        const QByteArray errors = run.standardError();
+        QVERIFY2(!errors.contains("XCB error"), errors.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(e2e_preview)

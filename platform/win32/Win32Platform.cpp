@@ -25,6 +25,11 @@ void Platform::setSaverRunning(bool running)
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, nullptr, 0);
 }
 
+bool Platform::canHost(WindowHandle handle)
+{
+    return IsWindow(window(handle)) && window(handle) != GetDesktopWindow();
+}
+
 bool Platform::clientSize(WindowHandle handle, int &width, int &height)
 {
     RECT client;
@@ -38,6 +43,11 @@ bool Platform::clientSize(WindowHandle handle, int &width, int &height)
 void Platform::setParent(WindowHandle child, WindowHandle parent)
 {
     SetParent(window(child), window(parent));
+}
+
+bool Platform::isChildOf(WindowHandle child, WindowHandle parent)
+{
+    return GetAncestor(window(child), GA_PARENT) == window(parent);
 }
 
 Platform::Message Platform::classify(const void *message)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWindow>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
 
@@ -19,21 +20,11 @@
 
 namespace {
 
-struct Connection
-{
-    Connection()
-        : connection(xcb_connect(nullptr, nullptr))
-    {
-    }
-    ~Connection() { xcb_disconnect(connection); }
-    xcb_connection_t *connection;
-};
-
-// Queries about foreign windows go through a connection of the layer's own.
+// Every request goes to the X server that Qt is connected to, which may be another than
+// $DISPLAY names: Qt's -display option picks it. Null off X11.
 xcb_connection_t *connection()
 {
-    static Connection shared;
-    return shared.connection;
+    return QX11Info::connection();
 }
 
 template <typename Reply>
@@ -45,6 +36,8 @@ std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
 xcb_atom_t atom(const char *name)
 {
     xcb_connection_t *c = connection();
+    if (!c)
+        return XCB_ATOM_NONE;
     const auto reply = owned(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -139,18 +132,31 @@ Embedding &embedding()
 
 } // namespace
 
-bool Platform::clientSize(WindowHandle window, int &width, int &height)
+bool Platform::canHost(WindowHandle window)
 {
-    // X window ids have 29 bits; anything larger names no window.
-    if (window == 0 || window > 0x1FFFFFFF)
-        return false;
     xcb_connection_t *c = connection();
-    // The geometry alone would also answer for a pixmap.
+    // X window ids have 29 bits; anything larger names no window.
+    if (!c || window == 0 || window > 0x1FFFFFFF)
+        return false;
+    // The attributes also tell a window from a pixmap, whose geometry alone would answer.
     const auto attributes = owned(xcb_get_window_attributes_reply(
         c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr));
+    const auto tree
+        = owned(xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window)), nullptr));
+    // An input-only window shows nothing, and a preview in a root window would stand over
+    // the whole screen, out of reach of every host.
+    return attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && tree
+        && tree->root != window;
+}
+
+bool Platform::clientSize(WindowHandle window, int &width, int &height)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
     const auto geometry = owned(xcb_get_geometry_reply(
         c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr));
-    if (!attributes || !geometry)
+    if (!geometry)
         return false;
     width = geometry->width;
     height = geometry->height;
@@ -163,6 +169,17 @@ void Platform::setParent(WindowHandle child, WindowHandle parent)
     QWindow *window = windowWithId(child);
     if (window && QGuiApplication::platformName() == QLatin1String("xcb"))
         embedding().embed(window, parent);
+}
+
+bool Platform::isChildOf(WindowHandle child, WindowHandle parent)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    // Answered after Qt's reparent request, which went first on the same connection.
+    const auto tree
+        = owned(xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(child)), nullptr));
+    return tree && tree->parent == parent;
 }
 
 Platform::Message Platform::classify(const void *message)

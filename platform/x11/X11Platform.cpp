@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QX11Info>
 #include <QtGlobal>
 
 #include <xcb/screensaver.h>
@@ -22,35 +23,34 @@ void leaveOpenGlUnloaded()
 }
 Q_CONSTRUCTOR_FUNCTION(leaveOpenGlUnloaded)
 
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// Holds the X server's own screen saver off while it is open: the server counts the
-// suspension per client and drops it when the client disconnects, also when it is killed.
-xcb_connection_t *suspendingConnection = nullptr;
+// Whether the X server's own screen saver is held off. The server counts the suspension per
+// client and drops it when the client disconnects, also when it is killed.
+bool suspended = false;
 
 } // namespace
 
+// The resources live in a static library, whose unreferenced objects the linker leaves out;
+// this reference keeps the icon in the executable. It must stand outside every namespace.
+static void keepResources()
+{
+    Q_INIT_RESOURCE(Kelvra);
+}
+
 void Platform::prepareApplication()
 {
+    keepResources();
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kelvra.png")));
     new TerminationWatcher(QCoreApplication::instance());
 }
 
 void Platform::setSaverRunning(bool running)
 {
-    if (!onX11())
+    // Qt's own connection, so that the server held off is the one the windows are on. Like
+    // the system setting it stands for, one "off" ends the running state.
+    xcb_connection_t *connection = QX11Info::connection();
+    if (!connection || running == suspended)
         return;
-    if (running) {
-        if (!suspendingConnection)
-            suspendingConnection = xcb_connect(nullptr, nullptr);
-        xcb_screensaver_suspend(suspendingConnection, 1);
-        xcb_flush(suspendingConnection);
-    } else if (suspendingConnection) {
-        // Like the system setting it stands for, one "off" ends the running state.
-        xcb_disconnect(suspendingConnection);
-        suspendingConnection = nullptr;
-    }
+    xcb_screensaver_suspend(connection, running ? 1 : 0);
+    xcb_flush(connection);
+    suspended = running;
 }

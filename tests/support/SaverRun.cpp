@@ -58,6 +58,15 @@ void SaverRun::start(const QStringList &arguments)
     saver.waitForStarted(5000);
 }
 
+void SaverRun::startWithDisplayOption(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    saver.setProcessEnvironment(environment);
+    start(QStringList{QStringLiteral("-display"), display} + arguments);
+}
+
 bool SaverRun::waitForFlag(const QString &key, const QString &text, int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -149,6 +158,14 @@ QRect Display::windowGeometry(quint32 window)
     }
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
                  values.value("HEIGHT"));
+}
+
+QString Display::properties(quint32 window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window)});
+    xprop.waitForFinished(10000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
 void Display::setScreens(const QList<QSize> &sizes)

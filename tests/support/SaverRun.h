@@ -25,6 +25,8 @@ public:
     void writeIni(const QStringList &lines) const;
 
     void start(const QStringList &arguments);
+    // The same, with the display named by Qt's -display option and DISPLAY unset.
+    void startWithDisplayOption(const QStringList &arguments);
     // Waits until the flag's text is `text`; false on time-out.
     bool waitForFlag(const QString &key, const QString &text, int timeoutMs = 5000) const;
     // Waits until the process shows a window on the display; returns its id, or 0.
@@ -55,6 +57,8 @@ QByteArray xdotool(const QStringList &arguments);
 void setScreens(const QList<QSize> &sizes);
 // The window's rectangle on the root window.
 QRect windowGeometry(quint32 window);
+// The window's properties as xprop prints them.
+QString properties(quint32 window);
 // Pings the window's owner (_NET_WM_PING, which Qt answers through the root window) and
 // waits for the answer: by then the owner has handled everything the X server sent it before.
 bool roundTrip(quint32 window, int timeoutMs = 5000);

@@ -1,6 +1,6 @@
-// Checks the Win32 side of the platform layer on a real Win32 (Wine, in CI): embedding a
-// window in a host window, the host's client size, the messages that close the preview,
-// and the saver-running switch. Prints one line per check; fails when any check fails.
+// Checks the Win32 side of the platform layer on a real Win32 (Wine, in CI): which windows
+// can host the preview, embedding a window in a host window, the host's client size, the
+// messages that close the preview, and the saver-running switch. Prints one line per check; fails when any check fails.
 
 #include "Platform.h"
 
@@ -68,10 +68,19 @@ void checkClientSize(HWND host)
     check(!Platform::clientSize(0, width, height), "clientSize of handle 0 fails");
 }
 
+void checkCanHost(HWND host)
+{
+    check(Platform::canHost(handle(host)), "canHost accepts a top-level window");
+    check(!Platform::canHost(0), "canHost refuses handle 0");
+    check(!Platform::canHost(handle(GetDesktopWindow())), "canHost refuses the desktop");
+}
+
 void checkEmbedding(HWND host, HWND embedded)
 {
+    check(!Platform::isChildOf(handle(embedded), handle(host)), "isChildOf before setParent");
     Platform::setParent(handle(embedded), handle(host));
     check(GetAncestor(embedded, GA_PARENT) == host, "setParent makes the host the parent");
+    check(Platform::isChildOf(handle(embedded), handle(host)), "isChildOf after setParent");
 
     // The preview then moves itself to the client area's origin and takes its size.
     int width = 0;
@@ -140,6 +149,7 @@ int main()
     // Like the preview's own window before it is embedded: a frameless top-level window.
     const HWND embedded = createWindow(L"KelvraTestEmbedded", embeddedProcedure, WS_POPUP, 10, 10);
     check(host && embedded, "the test windows exist");
+    checkCanHost(host);
     checkClientSize(host);
     checkEmbedding(host, embedded);
     checkClassify();
