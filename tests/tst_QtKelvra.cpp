@@ -22,6 +22,7 @@ class tst_QtKelvra : public QObject
 public:
     // What the child processes of some tests do: another saver process on the same file.
     static int writeKeyRepeatedly(const QString &key);
+    static int openSaverAndDialog();
     static int printFlags();
 
 private slots:
@@ -34,12 +35,14 @@ private slots:
     void frameBeforeFirstResizeIsBlack();
     void laterWalkerPaintsLast();
     void iniPathIsBesideTheExecutable();
+    void seededFromTheClock();
 
     void writtenFlagAsText();
     void readsCreateNoFile();
     void handEditedValues_data();
     void handEditedValues();
     void otherKeysSurviveWrites();
+    void unwritableIniPath_data();
     void unwritableIniPath();
     void eightProcessesWriteAtOnce();
 
@@ -67,9 +70,10 @@ QByteArray tst_QtKelvra::flagsReadByAnotherProcess()
 
 void tst_QtKelvra::init()
 {
-    QFile::remove(iniPath());
-    QDir(iniPath()).removeRecursively();
-    QFile::remove(iniPath() + ".lock");
+    for (const QString &path : {iniPath(), iniPath() + ".lock", iniPath() + ".write.lock"}) {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 void tst_QtKelvra::walkerCount_data()
@@ -173,6 +177,22 @@ void tst_QtKelvra::iniPathIsBesideTheExecutable()
     QCOMPARE(animation.iniPath, QCoreApplication::applicationDirPath() + "/Kelvra.ini");
 }
 
+// The seed is the time of day in milliseconds at construction, so each run draws other trails.
+void tst_QtKelvra::seededFromTheClock()
+{
+    const int msPerDay = 24 * 60 * 60 * 1000;
+    qsrand(uint(msPerDay)); // a seed that no time of day gives
+    const int before = QTime::currentTime().msecsSinceStartOfDay();
+    const QtKelvra animation;
+    const int after = QTime::currentTime().msecsSinceStartOfDay();
+    const QVector<int> draws = {qrand(), qrand(), qrand(), qrand()};
+
+    bool seeded = false; // the interval may run over midnight
+    for (int time = before; time != (after + 1) % msPerDay && !seeded; time = (time + 1) % msPerDay)
+        seeded = drawsAfter(uint(time), draws.size()) == draws;
+    QVERIFY(seeded);
+}
+
 void tst_QtKelvra::writtenFlagAsText()
 {
     QtKelvra animation;
@@ -242,18 +262,31 @@ void tst_QtKelvra::otherKeysSurviveWrites()
     QCOMPARE(file.value("Other/x").toString(), QStringLiteral("1"));
 }
 
-// Root may write anywhere, so the path is made unusable by a directory in the file's place.
-// The failed writes leave nothing that another process reads. (Within the writing process
-// Qt's settings cache still holds the unwritten value, but no window reads its own flag.)
+void tst_QtKelvra::unwritableIniPath_data()
+{
+    QTest::addColumn<QString>("directory");
+
+    QTest::newRow("directory in the file's place") << iniPath();
+    QTest::newRow("directory in the lock's place") << iniPath() + ".lock";
+    QTest::newRow("directory in the write lock's place") << iniPath() + ".write.lock";
+}
+
+// Root may write anywhere, so the path is made unusable by a directory. A lock that can never
+// be had fails the write after a second instead of hanging it; the writes run in another
+// process so that a hang shows as a time-out. The failed writes leave nothing that another
+// process reads.
 void tst_QtKelvra::unwritableIniPath()
 {
-    QVERIFY(QDir().mkpath(iniPath()));
-    QtKelvra animation;
+    QFETCH(QString, directory);
+    QVERIFY(QDir().mkpath(directory));
 
-    animation.setSaverRunning(true);
-    animation.setConfigOpen(true);
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--open-saver-and-dialog")});
 
-    QVERIFY(QFileInfo(iniPath()).isDir());
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(writer.exitCode(), 0);
+    QVERIFY(QFileInfo(directory).isDir());
     QCOMPARE(flagsReadByAnotherProcess(), QByteArray("1F=false 3F=false"));
 }
 
@@ -262,6 +295,14 @@ int tst_QtKelvra::writeKeyRepeatedly(const QString &key)
     QtKelvra animation;
     for (int i = 0; i < 40; ++i)
         animation.writeFlag(key, i % 2 == 1); // ends on true
+    return 0;
+}
+
+int tst_QtKelvra::openSaverAndDialog()
+{
+    QtKelvra animation;
+    animation.setSaverRunning(true);
+    animation.setConfigOpen(true);
     return 0;
 }
 
@@ -302,6 +343,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-key") == 0)
         return tst_QtKelvra::writeKeyRepeatedly(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && qstrcmp(argv[1], "--open-saver-and-dialog") == 0)
+        return tst_QtKelvra::openSaverAndDialog();
     if (argc == 2 && qstrcmp(argv[1], "--print-flags") == 0)
         return tst_QtKelvra::printFlags();
     tst_QtKelvra test;
