@@ -115,10 +115,7 @@ void e2e_fullscreen::cleanup()
 
 void e2e_fullscreen::startSaver(SaverRun &run, int windows, bool displayOption)
 {
-    if (displayOption)
-        run.startWithDisplayOption({QStringLiteral("/s")});
-    else
-        run.start({QStringLiteral("/s")});
+    run.start({QStringLiteral("/s")}, displayOption);
     QCOMPARE(run.waitForWindows(windows).size(), windows);
     QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("true"));
 }

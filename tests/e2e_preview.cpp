@@ -214,11 +214,7 @@ QStringList previewArguments(quint32 host)
 quint32 startPreview(SaverRun &run, const HostWindow &host,
                      const QString &mode = QStringLiteral("/p"), bool displayOption = false)
 {
-    const QStringList arguments{mode, QString::number(host.id())};
-    if (displayOption)
-        run.startWithDisplayOption(arguments);
-    else
-        run.start(arguments);
+    run.start({mode, QString::number(host.id())}, displayOption);
     const quint32 preview = host.waitForPreview();
     return preview && run.waitForFlag(QStringLiteral("2F"), flagOn) ? preview : 0;
 }

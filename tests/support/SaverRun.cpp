@@ -51,20 +51,19 @@ void SaverRun::writeIni(const QStringList &lines) const
         file.write(line.toUtf8() + '\n');
 }
 
-void SaverRun::start(const QStringList &arguments)
+void SaverRun::start(const QStringList &arguments, bool displayOption)
 {
-    saver.setArguments(arguments);
+    QStringList all = arguments;
+    if (displayOption) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        all = QStringList{QStringLiteral("-display"), environment.value(QStringLiteral("DISPLAY"))}
+            + arguments;
+        environment.remove(QStringLiteral("DISPLAY"));
+        saver.setProcessEnvironment(environment);
+    }
+    saver.setArguments(all);
     saver.start();
     saver.waitForStarted(5000);
-}
-
-void SaverRun::startWithDisplayOption(const QStringList &arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString display = environment.value(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    saver.setProcessEnvironment(environment);
-    start(QStringList{QStringLiteral("-display"), display} + arguments);
 }
 
 bool SaverRun::waitForFlag(const QString &key, const QString &text, int timeoutMs) const

@@ -24,9 +24,8 @@ public:
     // Writes Kelvra.ini with the given lines under [General], as another process would.
     void writeIni(const QStringList &lines) const;
 
-    void start(const QStringList &arguments);
-    // The same, with the display named by Qt's -display option and DISPLAY unset.
-    void startWithDisplayOption(const QStringList &arguments);
+    // With `displayOption`, the display is named by Qt's -display option and DISPLAY is unset.
+    void start(const QStringList &arguments, bool displayOption = false);
     // Waits until the flag's text is `text`; false on time-out.
     bool waitForFlag(const QString &key, const QString &text, int timeoutMs = 5000) const;
     // Waits until the process shows a window on the display; returns its id, or 0.
