@@ -25,6 +25,11 @@ void prepareApplication();
 // Tells the system whether a screen saver is running.
 void setSaverRunning(bool running);
 
+// For a saver window, before it first shows: from the moment it shows until it hides it
+// stands above every other window, every key press, button press and pointer move on the
+// desktop goes to the saver's windows, and the pointer is invisible everywhere.
+void coverDesktop(WindowHandle window);
+
 // Whether the handle names a window that the preview can be embedded in: one that exists,
 // shows its children's drawing, and is not the whole desktop.
 bool canHost(WindowHandle window);

@@ -33,6 +33,7 @@ int Kelvra1F::launch()
         windows.push_back(std::make_unique<Kelvra1F>());
     for (int i = 0; i < screens; ++i) {
         windows[i]->setGeometry(QApplication::desktop()->screenGeometry(i));
+        Platform::coverDesktop(windows[i]->winId());
         windows[i]->showFullScreen();
     }
     const int result = QApplication::exec();

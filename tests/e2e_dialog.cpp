@@ -3,6 +3,7 @@
 // moved over the dialog before a key is pressed.
 
 #include "SaverRun.h"
+#include "XClient.h"
 
 #include <QImage>
 #include <QtTest>
@@ -20,6 +21,7 @@ private slots:
     void pointerLeavesItOpen_data();
     void pointerLeavesItOpen();
     void window();
+    void closesThroughTheWindowManager();
     void otherArgumentsOpenIt_data();
     void otherArgumentsOpenIt();
     void textOverTrails();
@@ -226,6 +228,40 @@ void e2e_dialog::window()
              qPrintable(properties));
     QVERIFY2(properties.contains(QStringLiteral("program specified maximum size: 432 by 336")),
              qPrintable(properties));
+}
+
+// A window manager frames the dialog as one of its own and closes it with WM_DELETE_WINDOW;
+// on the bare server the test sends that request itself.
+void e2e_dialog::closesThroughTheWindowManager()
+{
+    SaverRun run;
+    run.start({});
+    const quint32 dialog = run.waitForWindow();
+    QVERIFY(dialog);
+    QVERIFY(run.waitForFlag(QStringLiteral("3F"), QStringLiteral("true")));
+
+    XClient client;
+    if (client.windowManager().isEmpty()) {
+        client.sendClientMessage(dialog, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+    } else {
+        // Decorated: the window manager's frame holds the dialog and is larger than it.
+        quint32 frame = dialog;
+        while (client.parentOf(frame) != client.root())
+            frame = client.parentOf(frame);
+        QVERIFY(frame != dialog);
+        const QSize framed = client.geometry(frame).size();
+        const QSize inside = client.geometry(dialog).size();
+        QVERIFY2(framed.width() > inside.width() && framed.height() > inside.height(),
+                 qPrintable(QStringLiteral("frame %1 x %2 round %3 x %4")
+                                .arg(framed.width()).arg(framed.height())
+                                .arg(inside.width()).arg(inside.height())));
+        client.requestClose(dialog);
+    }
+
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(run.flag(QStringLiteral("3F")), QStringLiteral("false"));
 }
 
 void e2e_dialog::otherArgumentsOpenIt_data()

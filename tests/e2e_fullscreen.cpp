@@ -1,6 +1,7 @@
 // The real Kelvra.scr in its full-screen mode, on the test X server, driven by real input.
 
 #include "SaverRun.h"
+#include "XClient.h"
 #include "XcbReplies.h"
 
 #include <QtTest>
@@ -17,25 +18,6 @@ const QRect secondScreen(1920, 0, 1280, 1024);
 void xdotool(const QString &arguments)
 {
     Display::xdotool(arguments.split(QLatin1Char(' ')));
-}
-
-QPoint pointer()
-{
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const auto reply = owned(xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, screen->root), nullptr));
-    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
-    xcb_disconnect(connection);
-    return at;
-}
-
-// Returns once the X server has moved the pointer. xdotool's --sync waits for a move, and
-// there is none to wait for when the pointer is there already.
-void movePointer(const QPoint &to)
-{
-    if (pointer() != to)
-        xdotool(QStringLiteral("mousemove --sync %1 %2").arg(to.x()).arg(to.y()));
 }
 
 // The line of xprop's output that gives the property, or an empty string.
@@ -102,7 +84,7 @@ private:
 void e2e_fullscreen::init()
 {
     Display::setScreens({firstScreen.size(), secondScreen.size()});
-    movePointer(QPoint(100, 100));
+    Display::movePointer(QPoint(100, 100));
 }
 
 void e2e_fullscreen::cleanup()
@@ -134,13 +116,21 @@ void e2e_fullscreen::oneWindowPerScreen()
     startSaver(run, 2);
 
     QList<QRect> covered;
-    for (quint32 window : run.waitForWindows(2)) {
+    const QList<quint32> windows = run.waitForWindows(2);
+    XClient client;
+    // Above every other window, the last two of the root's stacking order.
+    const QVector<quint32> stacking = client.viewableTopLevels();
+    QVERIFY(stacking.size() >= 2);
+    const QSet<quint32> topTwo{stacking.at(stacking.size() - 1), stacking.at(stacking.size() - 2)};
+    QCOMPARE(topTwo, QSet<quint32>(windows.cbegin(), windows.cend()));
+    for (quint32 window : windows) {
         covered.append(Display::windowGeometry(window));
-        // Full screen in the window system's eyes too, and with the executable's icon.
+        // No window manager's window: no frame of its own, and no stacking but its own. A
+        // full-screen state would mean nothing to one, so none is asked about.
+        QVERIFY(client.isOverrideRedirect(window));
+        QCOMPARE(client.parentOf(window), client.root());
+        // With the executable's icon, for whatever lists the windows.
         const QString properties = Display::properties(window);
-        QVERIFY2(propertyLine(properties, QStringLiteral("_NET_WM_STATE"))
-                     .contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")),
-                 qPrintable(properties));
         QVERIFY2(propertyLine(properties, QStringLiteral("_NET_WM_ICON"))
                      .contains(QStringLiteral("Icon (32 x 32):")),
                  qPrintable(properties));
@@ -166,7 +156,7 @@ void e2e_fullscreen::twelfthMoveEnds()
 
     for (int move = 1; move <= 11; ++move) {
         const QRect screen = move % 2 ? secondScreen : firstScreen;
-        movePointer(screen.topLeft() + QPoint(200 + 10 * move, 300));
+        Display::movePointer(screen.topLeft() + QPoint(200 + 10 * move, 300));
         // Qt merges moves that reach it together: each one is handled before the next comes.
         QVERIFY(Display::roundTrip(window));
     }
@@ -174,7 +164,7 @@ void e2e_fullscreen::twelfthMoveEnds()
     QVERIFY(run.isRunning());
     QCOMPARE(run.flag(QStringLiteral("1F")), QStringLiteral("true"));
 
-    movePointer(QPoint(400, 400));
+    Display::movePointer(QPoint(400, 400));
     endsNormally(run);
 }
 

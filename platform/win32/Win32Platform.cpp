@@ -63,3 +63,9 @@ Platform::Message Platform::classify(const void *message)
         return Message::Other;
     }
 }
+
+void Platform::coverDesktop(WindowHandle)
+{
+    // A top-most window over the whole screen already stands above the others and takes the
+    // input there, which is what the Windows host expects of a saver.
+}

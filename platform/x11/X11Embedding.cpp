@@ -1,6 +1,7 @@
 // The X11 side of the platform layer: embedding the preview in a host's window.
 
 #include "Platform.h"
+#include "X11Native.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -20,18 +21,9 @@
 
 namespace {
 
-// Every request goes to the X server that Qt is connected to, which may be another than
-// $DISPLAY names: Qt's -display option picks it. Null off X11.
-xcb_connection_t *connection()
-{
-    return QX11Info::connection();
-}
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply *reply)
-{
-    return {reply, &std::free};
-}
+using X11Native::connection;
+using X11Native::owned;
+using X11Native::windowWithId;
 
 xcb_atom_t atom(const char *name)
 {
@@ -41,16 +33,6 @@ xcb_atom_t atom(const char *name)
     const auto reply = owned(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QWindow *windowWithId(Platform::WindowHandle id)
-{
-    const QWindowList windows = QGuiApplication::allWindows();
-    for (QWindow *window : windows) {
-        if (window->handle() && window->winId() == id)
-            return window;
-    }
-    return nullptr;
 }
 
 // Holds the hosts of embedded windows and watches over those windows. A host stands in its
@@ -165,9 +147,8 @@ bool Platform::clientSize(WindowHandle window, int &width, int &height)
 
 void Platform::setParent(WindowHandle child, WindowHandle parent)
 {
-    // Off X11 (Qt's offscreen platform in the tests) there are no X windows to join.
     QWindow *window = windowWithId(child);
-    if (window && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (window && X11Native::onX11())
         embedding().embed(window, parent);
 }
 

@@ -144,6 +144,26 @@ QByteArray Display::xdotool(const QStringList &arguments)
     return tool.readAllStandardOutput();
 }
 
+QPoint Display::pointer()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto reply = owned(xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, screen->root), nullptr));
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+    xcb_disconnect(connection);
+    return at;
+}
+
+// xdotool's --sync waits for a move, and there is none to wait for when the pointer is
+// there already.
+void Display::movePointer(const QPoint &to)
+{
+    if (pointer() != to)
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()),
+                 QString::number(to.y())});
+}
+
 QRect Display::windowGeometry(quint32 window)
 {
     // Lines such as "X=0", "WIDTH=1920".

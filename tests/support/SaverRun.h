@@ -54,6 +54,10 @@ QByteArray xdotool(const QStringList &arguments);
 // Lays the screens out side by side: the first is DUMMY0, the next DUMMY1 and so on; the
 // other outputs are switched off.
 void setScreens(const QList<QSize> &sizes);
+// Where the pointer is on the root window.
+QPoint pointer();
+// Moves the pointer and returns once the X server has moved it.
+void movePointer(const QPoint &to);
 // The window's rectangle on the root window.
 QRect windowGeometry(quint32 window);
 // The window's properties as xprop prints them.
