@@ -44,6 +44,7 @@ private slots:
     void cleanup();
     void coversAndTakesInput_data();
     void coversAndTakesInput();
+    void grabHeldByAnotherClient_data();
     void grabHeldByAnotherClient();
 
 private:
@@ -117,6 +118,7 @@ void e2e_desktop::endsAndLetsGo(SaverRun &run)
     QVERIFY(run.waitForExit());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(run.standardError(), QByteArray());
     // Nothing of the saver's is left: no window, and no grab.
     XClient other;
     QCOMPARE(Display::xdotool({QStringLiteral("search"), QStringLiteral("--pid"),
@@ -170,11 +172,24 @@ void e2e_desktop::coversAndTakesInput()
     endsAndLetsGo(run);
 }
 
+void e2e_desktop::grabHeldByAnotherClient_data()
+{
+    QTest::addColumn<int>("heldMs"); // from before the saver starts
+    QTest::addColumn<bool>("taken"); // whether the saver gets its grab once it is free
+
+    QTest::newRow("for a second") << 1000 << true;
+    // The saver tries for five seconds, then runs on without.
+    QTest::newRow("beyond the saver's tries") << 6000 << false;
+}
+
 // An open menu, say, holds the keyboard and the pointer when the saver starts. The saver
-// runs meanwhile and takes them once they are free; the key then reaches it, though the
-// input focus is on another client's window.
+// runs meanwhile and takes them once they are free, if that is soon enough: a key then
+// reaches it, though the input focus is on another client's window. Otherwise input over
+// its windows still ends it.
 void e2e_desktop::grabHeldByAnotherClient()
 {
+    QFETCH(int, heldMs);
+    QFETCH(bool, taken);
     XClient menu;
     QCOMPARE(menu.grabKeyboard(menu.root()), int(XCB_GRAB_STATUS_SUCCESS));
     QCOMPARE(menu.grabPointer(menu.root()), int(XCB_GRAB_STATUS_SUCCESS));
@@ -185,13 +200,20 @@ void e2e_desktop::grabHeldByAnotherClient()
     if (QTest::currentTestFailed())
         return;
     desktop->focus(normalWindowId);
-    QThread::msleep(qMax<qint64>(0, 1000 - held.elapsed()));
+    QThread::msleep(qMax<qint64>(0, heldMs - held.elapsed()));
     QVERIFY(run.isRunning());
     menu.ungrab();
 
     XClient probe;
-    QTRY_VERIFY_WITH_TIMEOUT(probe.inputHeldElsewhere(), 2000);
-    Display::xdotool({QStringLiteral("key"), QStringLiteral("a")});
+    if (taken) {
+        QTRY_VERIFY_WITH_TIMEOUT(probe.inputHeldElsewhere(), 2000);
+        Display::xdotool({QStringLiteral("key"), QStringLiteral("a")});
+    } else {
+        QThread::msleep(300); // a late grab would come within this
+        QVERIFY(!probe.inputHeldElsewhere());
+        Display::xdotool({QStringLiteral("mousemove"), QStringLiteral("100"),
+                          QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("1")});
+    }
     endsAndLetsGo(run);
 }
 

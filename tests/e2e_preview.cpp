@@ -2,6 +2,7 @@
 // on the test X server.
 
 #include "SaverRun.h"
+#include "XClient.h"
 #include "XcbReplies.h"
 
 #include <QtTest>
@@ -17,51 +18,39 @@ const QString flagOn = QStringLiteral("true");
 
 // A plain X window standing in for the screen-saver host's preview pane, on a connection of
 // its own.
-class HostWindow
+class HostWindow : public XClient
 {
 public:
+    // White, so that any part the preview leaves uncovered shows.
     explicit HostWindow(const QSize &size = QSize(320, 200))
-        : connection(xcb_connect(nullptr, nullptr))
-        , screen(xcb_setup_roots_iterator(xcb_get_setup(connection)).data)
-        , window(xcb_generate_id(connection))
+        : window(createWindow(QRect(QPoint(10, 10), size), 0xFFFFFF))
     {
-        // White, so that any part the preview leaves uncovered shows.
-        const uint32_t background[] = {screen->white_pixel};
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10,
-                          uint16_t(size.width()), uint16_t(size.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
-                          background);
-        xcb_map_window(connection, window);
-        sync();
     }
-    ~HostWindow() { xcb_disconnect(connection); }
 
     quint32 id() const { return window; }
 
     void destroy()
     {
-        xcb_destroy_window(connection, window);
+        xcb_destroy_window(connection(), window);
         sync();
     }
 
     // A window that takes input but shows nothing, owned by the host's connection.
     quint32 inputOnly()
     {
-        const xcb_window_t id = xcb_generate_id(connection);
-        xcb_create_window(connection, 0, id, screen->root, 0, 0, 100, 100, 0,
+        const xcb_window_t id = xcb_generate_id(connection());
+        xcb_create_window(connection(), 0, id, root(), 0, 0, 100, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_map_window(connection, id);
+        xcb_map_window(connection(), id);
         sync();
         return id;
     }
 
-    quint32 root() const { return screen->root; }
-
     // An id that names a pixmap, not a window, owned by the host's connection.
     quint32 pixmap()
     {
-        const xcb_pixmap_t id = xcb_generate_id(connection);
-        xcb_create_pixmap(connection, screen->root_depth, id, window, 8, 8);
+        const xcb_pixmap_t id = xcb_generate_id(connection());
+        xcb_create_pixmap(connection(), depth(), id, window, 8, 8);
         sync();
         return id;
     }
@@ -70,7 +59,7 @@ public:
     {
         QVector<quint32> found;
         const auto tree = owned(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+            xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr));
         if (!tree)
             return found;
         const xcb_window_t *first = xcb_query_tree_children(tree.get());
@@ -92,45 +81,22 @@ public:
         return 0;
     }
 
-    QRect geometry(quint32 of) const
-    {
-        const auto reply = owned(
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr));
-        return reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
-    }
-
-    bool isViewable(quint32 of) const
-    {
-        const auto reply = owned(xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, of), nullptr));
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
     // What the screen shows in this window, children included, one 0xRRGGBB per pixel.
     QVector<quint32> pixels() const
     {
-        const QRect area = geometry(window);
+        const QImage shown = image(window, QRect(QPoint(0, 0), geometry(window).size()));
         QVector<quint32> found;
-        const auto image = owned(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
-            nullptr));
-        if (!image || xcb_get_image_data_length(image.get()) != area.width() * area.height() * 4)
-            return found;
-        const auto *data = reinterpret_cast<const quint32 *>(xcb_get_image_data(image.get()));
-        for (int i = 0; i < area.width() * area.height(); ++i)
-            found << (data[i] & 0xFFFFFF);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                found << (shown.pixel(x, y) & 0xFFFFFF);
         return found;
     }
-
-    xcb_atom_t atom(const char *name) const { return internAtom(connection, name); }
 
     // From now on, counts the windows that clients create and map at the top level.
     void watchTopLevels()
     {
         const uint32_t events[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-        xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, events);
+        xcb_change_window_attributes(connection(), root(), XCB_CW_EVENT_MASK, events);
         sync();
     }
 
@@ -155,26 +121,10 @@ public:
         return mappedTopLevels;
     }
 
-    // Sends a 32-bit client message to the window's owner, as a window manager would.
-    void sendClientMessage(quint32 to, const char *type, const char *first, quint32 second = 0)
-    {
-        xcb_client_message_event_t event = {};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = to;
-        event.type = atom(type);
-        event.data.data32[0] = atom(first);
-        event.data.data32[1] = second;
-        event.data.data32[2] = to;
-        xcb_send_event(connection, 0, to, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&event));
-        sync();
-    }
-
 private:
     void readTopLevelEvents()
     {
-        while (const auto event = owned(xcb_poll_for_event(connection))) {
+        while (const auto event = owned(xcb_poll_for_event(connection()))) {
             switch (event->response_type & 0x7F) {
             case XCB_CREATE_NOTIFY:
                 ++topLevelsCreated;
@@ -188,10 +138,6 @@ private:
         }
     }
 
-    void sync() { owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
-
-    xcb_connection_t *connection;
-    xcb_screen_t *screen;
     xcb_window_t window;
     int topLevelsCreated = 0;
     int mappedTopLevels = 0;

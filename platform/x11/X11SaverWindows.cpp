@@ -64,7 +64,7 @@ public:
 
 private:
     static constexpr int retryInterval = 50; // ms
-    static constexpr int retryTime = 10000; // ms from the first try
+    static constexpr int retryTime = 5000; // ms from the first try
 
     void shown(QWindow *window)
     {

@@ -23,6 +23,11 @@ quint32 XClient::root() const
     return screen->root;
 }
 
+quint8 XClient::depth() const
+{
+    return screen->root_depth;
+}
+
 xcb_atom_t XClient::atom(const char *name) const
 {
     return internAtom(c, name);

@@ -26,6 +26,7 @@ public:
 
     xcb_connection_t *connection() const { return c; }
     quint32 root() const;
+    quint8 depth() const; // the root window's
     xcb_atom_t atom(const char *name) const;
     // Returns once the server has handled every request sent so far.
     void sync() const;
