@@ -38,12 +38,16 @@ class e2e_desktop : public QObject
 public:
     enum Ending { ClickOnFirstDock, ClickOnSecondDock, Key, TwelfthMove };
     Q_ENUM(Ending)
+    enum Rising { NotificationShows, WindowRaisesItself, PanelRaised };
+    Q_ENUM(Rising)
 
 private slots:
     void init();
     void cleanup();
     void coversAndTakesInput_data();
     void coversAndTakesInput();
+    void raisedAgain_data();
+    void raisedAgain();
     void grabHeldByAnotherClient_data();
     void grabHeldByAnotherClient();
 
@@ -57,6 +61,7 @@ private:
     QRect aboveWindows[2];
     QRect normalWindow;
     quint32 normalWindowId = 0;
+    quint32 dockIds[2] = {};
     quint32 saverWindow = 0;
 };
 
@@ -79,6 +84,7 @@ void e2e_desktop::init()
         QVERIFY(desktop->waitForViewable(id));
     // Where the window manager has put them.
     for (int i = 0; i < 2; ++i) {
+        dockIds[i] = ids[i];
         docks[i] = desktop->placeOnRoot(ids[i]);
         aboveWindows[i] = desktop->placeOnRoot(ids[2 + i]);
     }
@@ -169,6 +175,47 @@ void e2e_desktop::coversAndTakesInput()
         break;
     }
     }
+    endsAndLetsGo(run);
+}
+
+void e2e_desktop::raisedAgain_data()
+{
+    QTest::addColumn<Rising>("rising");
+    QTest::newRow("a notification shows") << NotificationShows;
+    QTest::newRow("a window of no window manager's raises itself") << WindowRaisesItself;
+    QTest::newRow("a dock asks to be raised") << PanelRaised;
+}
+
+// Windows that come up over the saver's once it shows go under them again at once.
+void e2e_desktop::raisedAgain()
+{
+    QFETCH(Rising, rising);
+    // Made before the saver starts, and so under it.
+    const quint32 popup
+        = desktop->createWindow(QRect(1000, 100, 300, 80), 0xf0f030, XClient::Unmanaged);
+    SaverRun run;
+    startSaver(run);
+    if (QTest::currentTestFailed())
+        return;
+
+    switch (rising) {
+    case NotificationShows:
+        desktop->createWindow(secondScreen.adjusted(900, 100, -80, -800), 0xf0f030,
+                              XClient::Unmanaged);
+        break;
+    case WindowRaisesItself:
+        desktop->raise(popup);
+        break;
+    case PanelRaised:
+        desktop->raise(dockIds[0]);
+        desktop->raise(dockIds[1]);
+        break;
+    }
+    QString seen;
+    const bool covered = QTest::qWaitFor([&] { return onlySaverShown(seen); }, 1000);
+    QVERIFY2(covered, qPrintable(seen));
+
+    Display::xdotool({QStringLiteral("key"), QStringLiteral("a")});
     endsAndLetsGo(run);
 }
 

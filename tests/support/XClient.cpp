@@ -41,11 +41,11 @@ void XClient::sync() const
 quint32 XClient::createWindow(const QRect &area, quint32 colour, Kind kind)
 {
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t background[] = {colour};
+    const uint32_t values[] = {colour, kind == Unmanaged ? 1u : 0u};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(area.x()),
                       int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
-                      background);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     // The position and size are the user's, so that a window manager keeps them.
     uint32_t hints[18] = {1 | 2}; // USPosition | USSize
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
@@ -62,6 +62,13 @@ quint32 XClient::createWindow(const QRect &area, quint32 colour, Kind kind)
     xcb_map_window(c, window);
     sync();
     return window;
+}
+
+void XClient::raise(quint32 window)
+{
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    sync();
 }
 
 bool XClient::waitForViewable(quint32 window, int timeoutMs) const

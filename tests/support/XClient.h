@@ -17,6 +17,7 @@ public:
         Normal,
         Dock, // _NET_WM_WINDOW_TYPE_DOCK, as a panel
         Above, // _NET_WM_STATE_ABOVE, kept over other windows by a window manager
+        Unmanaged, // override-redirect, as a notification or a menu: no window manager's
     };
 
     XClient();
@@ -33,6 +34,8 @@ public:
 
     // Maps a window of the kind at `area` of the root, filled with `colour` (0xRRGGBB).
     quint32 createWindow(const QRect &area, quint32 colour, Kind kind = Normal);
+    // Puts the window over its siblings, as a window that raises itself does.
+    void raise(quint32 window);
     // Waits until the window is viewable, as it is once a window manager has shown it.
     bool waitForViewable(quint32 window, int timeoutMs = 5000) const;
     bool isViewable(quint32 window) const;
