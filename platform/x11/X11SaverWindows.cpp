@@ -55,11 +55,18 @@ public:
         });
     }
 
+    // The watch on the root window is this object's alone (Qt selects none of its
+    // substructure), so its events stop here.
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
     {
-        if (eventType == "xcb_generic_event_t" && !ended && comesUp(message))
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (!fromRootWatch(event))
+            return false;
+        if (!ended && comesUp(event))
             raiseSoon.start(); // once for a burst of changes
-        return false;
+        return true;
     }
 
 private:
@@ -110,22 +117,35 @@ private:
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, events);
     }
 
-    bool comesUp(void *message) const
+    // What the watch on the root window brings: each of these events names first the window
+    // it is reported to, then the window it is about.
+    bool fromRootWatch(const xcb_generic_event_t *event) const
     {
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7F) {
-        case XCB_MAP_NOTIFY: {
-            const auto *map = static_cast<const xcb_map_notify_event_t *>(message);
-            return map->event == root && !isSaverWindow(map->window);
-        }
-        case XCB_CONFIGURE_NOTIFY: {
-            const auto *configure = static_cast<const xcb_configure_notify_event_t *>(message);
-            return configure->event == root && !isSaverWindow(configure->window);
-        }
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
         case XCB_CIRCULATE_NOTIFY: {
-            const auto *circulate = static_cast<const xcb_circulate_notify_event_t *>(message);
-            return circulate->event == root && !isSaverWindow(circulate->window);
+            const auto *notify = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            return root != XCB_WINDOW_NONE && notify->event == root && notify->window != root;
         }
+        default:
+            return false;
+        }
+    }
+
+    // Another top-level window mapped, restacked or circulated: it may stand over the saver.
+    bool comesUp(const xcb_generic_event_t *event) const
+    {
+        switch (event->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            return !isSaverWindow(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
         default:
             return false;
         }
