@@ -221,7 +221,7 @@ void e2e_desktop::raisedAgain()
 
 void e2e_desktop::grabHeldByAnotherClient_data()
 {
-    QTest::addColumn<int>("heldMs"); // from before the saver starts
+    QTest::addColumn<int>("heldMs"); // from before the saver starts to this after it shows
     QTest::addColumn<bool>("taken"); // whether the saver gets its grab once it is free
 
     QTest::newRow("for a second") << 1000 << true;
@@ -240,14 +240,13 @@ void e2e_desktop::grabHeldByAnotherClient()
     XClient menu;
     QCOMPARE(menu.grabKeyboard(menu.root()), int(XCB_GRAB_STATUS_SUCCESS));
     QCOMPARE(menu.grabPointer(menu.root()), int(XCB_GRAB_STATUS_SUCCESS));
-    QElapsedTimer held;
-    held.start();
     SaverRun run;
     startSaver(run);
     if (QTest::currentTestFailed())
         return;
     desktop->focus(normalWindowId);
-    QThread::msleep(qMax<qint64>(0, heldMs - held.elapsed()));
+    // The saver's first try comes as its windows show, before this test sees them.
+    QThread::msleep(heldMs);
     QVERIFY(run.isRunning());
     menu.ungrab();
 
