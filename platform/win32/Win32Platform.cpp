@@ -27,7 +27,11 @@ void Platform::setSaverRunning(bool running)
 
 bool Platform::canHost(WindowHandle handle)
 {
-    return IsWindow(window(handle)) && window(handle) != GetDesktopWindow();
+    // A message-only window, and any child of one, stands under the message root instead of
+    // the desktop and is never drawn.
+    const HWND topLevel = GetAncestor(window(handle), GA_ROOT);
+    return IsWindow(window(handle)) && window(handle) != GetDesktopWindow()
+        && GetAncestor(topLevel, GA_PARENT) == GetDesktopWindow();
 }
 
 bool Platform::clientSize(WindowHandle handle, int &width, int &height)

@@ -27,6 +27,14 @@ Q_CONSTRUCTOR_FUNCTION(leaveOpenGlUnloaded)
 // client and drops it when the client disconnects, also when it is killed.
 bool suspended = false;
 
+// A request of an extension the server lacks breaks the whole connection, Qt's windows with it.
+bool hasScreenSaverExtension(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *extension
+        = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    return extension && extension->present;
+}
+
 } // namespace
 
 // The resources live in a static library, whose unreferenced objects the linker leaves out;
@@ -46,9 +54,10 @@ void Platform::prepareApplication()
 void Platform::setSaverRunning(bool running)
 {
     // Qt's own connection, so that the server held off is the one the windows are on. Like
-    // the system setting it stands for, one "off" ends the running state.
+    // the system setting it stands for, one "off" ends the running state. A server without
+    // its own screen saver has nothing to hold off.
     xcb_connection_t *connection = QX11Info::connection();
-    if (!connection || running == suspended)
+    if (!connection || running == suspended || !hasScreenSaverExtension(connection))
         return;
     xcb_screensaver_suspend(connection, running ? 1 : 0);
     xcb_flush(connection);

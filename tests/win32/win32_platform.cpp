@@ -1,6 +1,7 @@
 // Checks the Win32 side of the platform layer on a real Win32 (Wine, in CI): which windows
 // can host the preview, embedding a window in a host window, the host's client size, the
-// messages that close the preview, and the saver-running switch. Prints one line per check; fails when any check fails.
+// messages that close the preview, and the saver-running switch. Prints one line per check;
+// fails when any check fails.
 
 #include "Platform.h"
 
@@ -68,11 +69,25 @@ void checkClientSize(HWND host)
     check(!Platform::clientSize(0, width, height), "clientSize of handle 0 fails");
 }
 
+HWND createMessageOnly()
+{
+    return CreateWindowExW(0, L"KelvraTestHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
 void checkCanHost(HWND host)
 {
     check(Platform::canHost(handle(host)), "canHost accepts a top-level window");
+    const HWND child = CreateWindowExW(0, L"KelvraTestHost", L"", WS_CHILD, 0, 0, 10, 10, host,
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+    check(child && Platform::canHost(handle(child)), "canHost accepts a child window");
+    DestroyWindow(child);
     check(!Platform::canHost(0), "canHost refuses handle 0");
     check(!Platform::canHost(handle(GetDesktopWindow())), "canHost refuses the desktop");
+    const HWND messageOnly = createMessageOnly();
+    check(messageOnly && !Platform::canHost(handle(messageOnly)),
+          "canHost refuses a message-only window");
+    DestroyWindow(messageOnly);
 }
 
 void checkEmbedding(HWND host, HWND embedded)
@@ -119,11 +134,14 @@ void checkClassify()
     check(Platform::classify(nullptr) == Platform::Message::Other, "a null message is Other");
 }
 
-void checkHostDestroyed(HWND host)
+void checkHostDestroyed(HWND host, HWND embedded)
 {
     DestroyWindow(host);
     check(embeddedSaw == Platform::Message::HostDestroyed,
           "the embedded window reads the host's destruction as HostDestroyed");
+    // The preview asks this after embedding; a host gone by then must not pass for a parent.
+    check(!Platform::isChildOf(handle(embedded), handle(host)),
+          "isChildOf is false once the host is destroyed");
 }
 
 bool saverRunning()
@@ -153,7 +171,7 @@ int main()
     checkClientSize(host);
     checkEmbedding(host, embedded);
     checkClassify();
-    checkHostDestroyed(host);
+    checkHostDestroyed(host, embedded);
     checkSaverRunning();
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
