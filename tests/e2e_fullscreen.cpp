@@ -125,11 +125,11 @@ void e2e_fullscreen::oneWindowPerScreen()
     QCOMPARE(topTwo, QSet<quint32>(windows.cbegin(), windows.cend()));
     for (quint32 window : windows) {
         covered.append(Display::windowGeometry(window));
-        // No window manager's window: no frame of its own, and no stacking but its own. A
-        // full-screen state would mean nothing to one, so none is asked about.
+        // Left alone by any window manager: no frame round it, and no say in its stacking. A
+        // window manager's full-screen state means nothing to such a window; it is not checked.
         QVERIFY(client.isOverrideRedirect(window));
         QCOMPARE(client.parentOf(window), client.root());
-        // With the executable's icon, for whatever lists the windows.
+        // The executable's icon all the same.
         const QString properties = Display::properties(window);
         QVERIFY2(propertyLine(properties, QStringLiteral("_NET_WM_ICON"))
                      .contains(QStringLiteral("Icon (32 x 32):")),
