@@ -24,11 +24,6 @@ int otherPixels(const QImage &shown)
     return found;
 }
 
-QPoint centre(const QRect &area)
-{
-    return area.center();
-}
-
 } // namespace
 
 class e2e_desktop : public QObject
@@ -71,30 +66,28 @@ void e2e_desktop::init()
     Display::movePointer(QPoint(960, 540));
     desktop = std::make_unique<XClient>();
     const QRect screens[] = {firstScreen, secondScreen};
-    quint32 ids[5];
+    quint32 aboveIds[2];
     for (int i = 0; i < 2; ++i) {
         const QRect &screen = screens[i];
-        ids[i] = desktop->createWindow(QRect(screen.left(), screen.bottom() - 39, screen.width(), 40),
-                                       0x30c030, XClient::Dock);
-        ids[2 + i] = desktop->createWindow(QRect(screen.topLeft() + QPoint(200, 200), QSize(300, 200)),
-                                           0x3030f0, XClient::Above);
+        const QRect bottom(screen.left(), screen.bottom() - 39, screen.width(), 40);
+        dockIds[i] = desktop->createWindow(bottom, 0x30c030, XClient::Dock);
+        const QRect inside(screen.topLeft() + QPoint(200, 200), QSize(300, 200));
+        aboveIds[i] = desktop->createWindow(inside, 0x3030f0, XClient::Above);
     }
-    ids[4] = normalWindowId = desktop->createWindow(QRect(700, 300, 400, 300), 0xf0f0f0);
-    for (quint32 id : ids)
+    normalWindowId = desktop->createWindow(QRect(700, 300, 400, 300), 0xf0f0f0);
+    for (quint32 id : {dockIds[0], dockIds[1], aboveIds[0], aboveIds[1], normalWindowId})
         QVERIFY(desktop->waitForViewable(id));
     // Where the window manager has put them.
     for (int i = 0; i < 2; ++i) {
-        dockIds[i] = ids[i];
-        docks[i] = desktop->placeOnRoot(ids[i]);
-        aboveWindows[i] = desktop->placeOnRoot(ids[2 + i]);
+        docks[i] = desktop->placeOnRoot(dockIds[i]);
+        aboveWindows[i] = desktop->placeOnRoot(aboveIds[i]);
     }
-    normalWindow = desktop->placeOnRoot(ids[4]);
+    normalWindow = desktop->placeOnRoot(normalWindowId);
 }
 
 void e2e_desktop::cleanup()
 {
-    desktop.reset();
-    Display::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    desktop.reset(); // and with its connection, its windows
 }
 
 // Every pixel on both monitors is the saver's black or one of its reds.
@@ -155,7 +148,7 @@ void e2e_desktop::coversAndTakesInput()
     switch (ending) {
     case ClickOnFirstDock:
     case ClickOnSecondDock:
-        Display::movePointer(centre(docks[ending == ClickOnFirstDock ? 0 : 1]));
+        Display::movePointer(docks[ending == ClickOnFirstDock ? 0 : 1].center());
         Display::xdotool({QStringLiteral("click"), QStringLiteral("1")});
         break;
     case Key:
@@ -164,14 +157,14 @@ void e2e_desktop::coversAndTakesInput()
     case TwelfthMove: {
         const QRect places[] = {docks[0], aboveWindows[1], normalWindow, docks[1], aboveWindows[0]};
         for (int move = 1; move <= 11; ++move) {
-            Display::movePointer(centre(places[move % 5]) + QPoint(move, 0));
+            Display::movePointer(places[move % 5].center() + QPoint(move, 0));
             // Qt merges moves that reach it together: each one is handled before the next.
             QVERIFY(Display::roundTrip(saverWindow));
             QVERIFY2(desktop->cursorIsBlank(), qPrintable(QStringLiteral("move %1").arg(move)));
         }
         QThread::msleep(300); // the saver has had every chance to react to the eleventh
         QVERIFY(run.isRunning());
-        Display::movePointer(centre(places[0]));
+        Display::movePointer(places[0].center());
         break;
     }
     }
