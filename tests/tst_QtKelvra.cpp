@@ -184,10 +184,20 @@ bool tst_QtKelvra::waitUntilStopped(qint64 pid)
     return false;
 }
 
+// Read from the text, not through a settings object: this process's settings would trust what
+// they read before while the file's size and time are the same, and on a whole-second file
+// system they may be.
 QString tst_QtKelvra::flag(const QString &directory, const QString &key)
 {
-    const QSettings file(iniPath(directory), QSettings::IniFormat);
-    return file.value(key).toString();
+    QFile file(iniPath(directory));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QByteArray prefix = key.toUtf8() + '=';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return QString::fromUtf8(line.mid(prefix.size()));
+    }
+    return QString();
 }
 
 // The multi-process flag tests run in this binary's own directory and again on a file system
@@ -571,7 +581,7 @@ void tst_QtKelvra::straddledAccess()
     committer.waitForFinished(1000);
     QCOMPARE(::kill(pid_t(straddler.processId()), SIGCONT), 0);
 
-    QVERIFY(committer.waitForFinished(10000));
+    QVERIFY(committer.state() == QProcess::NotRunning || committer.waitForFinished(10000));
     QCOMPARE(committer.exitCode(), 0);
     QVERIFY(straddler.waitForFinished(10000));
     QCOMPARE(straddler.exitCode(), 0);
