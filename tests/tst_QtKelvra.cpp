@@ -529,16 +529,13 @@ void tst_QtKelvra::eightProcessesWriteAtOnce()
     QFETCH(QString, directory);
     SKIP_WITHOUT(directory);
     writeIni("[General]\n3F=true\n", directory);
-    QVector<QProcess *> writers;
-    for (int i = 0; i < 8; ++i) {
-        auto *writer = new QProcess(this);
-        startChild(*writer, directory, {QStringLiteral("--write-key"), QStringLiteral("W%1").arg(i)});
-        writers.append(writer);
-    }
-    for (QProcess *writer : qAsConst(writers)) {
-        QVERIFY(writer->waitForFinished(30000));
-        QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
-        delete writer;
+    // Ended with the test, whatever its outcome.
+    QProcess writers[8];
+    for (int i = 0; i < 8; ++i)
+        startChild(writers[i], directory, {QStringLiteral("--write-key"), QStringLiteral("W%1").arg(i)});
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(30000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
     }
 
     for (int i = 0; i < 8; ++i)
