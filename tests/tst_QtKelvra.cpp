@@ -60,6 +60,8 @@ private slots:
     void leftOverLock();
     void turnHeldByStoppedWriter_data();
     void turnHeldByStoppedWriter();
+    void everyContentHasATimeOfItsOwn_data();
+    void everyContentHasATimeOfItsOwn();
 
 private:
     static QString iniPath(const QString &directory = QCoreApplication::applicationDirPath())
@@ -650,6 +652,39 @@ void tst_QtKelvra::turnHeldByStoppedWriter()
 
     QCOMPARE(flag(directory, "S"), QStringLiteral("true"));
     QCOMPARE(flag(directory, "3F"), QStringLiteral("true"));
+}
+
+void tst_QtKelvra::everyContentHasATimeOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("before"); // each gives a file of the size that the write gives
+
+    QTest::newRow("same size") << QByteArray("[General]\n1F=abcd\n");
+    // Qt reports FormatError for the line it can't parse, and writes the file without it.
+    QTest::newRow("hand-edited line") << QByteArray("[General]\n1F=false\nx\nk=a,b,c,d\n");
+}
+
+// Other processes trust what they read while the file's size and time stay the same. On a file
+// system that counts whole seconds, a write within the second of the content before it, of the
+// same size, would go unseen.
+void tst_QtKelvra::everyContentHasATimeOfItsOwn()
+{
+    QFETCH(QByteArray, before);
+    SKIP_WITHOUT(wholeSecondDirectory);
+    // Just after a second has begun, so that the write comes within it; the file system's clock
+    // may lag a few milliseconds behind.
+    QThread::msleep(1050 - QTime::currentTime().msec());
+    writeIni(before, wholeSecondDirectory);
+    const QFileInfo written(iniPath(wholeSecondDirectory));
+    const QDateTime writtenAt = written.lastModified();
+
+    QProcess writer;
+    startChild(writer, wholeSecondDirectory, {"--write-key-once", "1F"});
+    QVERIFY(writer.waitForFinished(10000));
+
+    const QFileInfo rewritten(iniPath(wholeSecondDirectory));
+    QCOMPARE(flag(wholeSecondDirectory, "1F"), QStringLiteral("true"));
+    QCOMPARE(rewritten.size(), written.size());
+    QVERIFY(rewritten.lastModified() != writtenAt);
 }
 
 int main(int argc, char **argv)
