@@ -19,7 +19,7 @@ const int StaleLockMs = 1000;
 // waiter gives it up. The time is counted from the lock's making, in whole seconds on some file
 // systems.
 const int LongestHoldMs = 5000;
-const int TryIntervalMs = 1;
+const int TryIntervalMs = 10;
 
 QDateTime lastModified(const QString &path)
 {

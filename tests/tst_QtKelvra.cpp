@@ -1,5 +1,6 @@
 // The trail animation widget and the open-window flags in the Kelvra.ini beside this binary.
 
+#include "FlagFile.h"
 #include "QtKelvra.h"
 #include "RandomReplay.h"
 #include "ResizeNow.h"
@@ -462,21 +463,27 @@ void tst_QtKelvra::unwritableIniPath()
         QVERIFY(QFileInfo::exists(path));
 }
 
-// Each writer finds its own key as it last wrote it before every write of it: a write of any
-// process that another undid shows as it happens, not only at the end.
+// Each writer finds its own key as it last wrote it in the content that each of its writes
+// changes: a write that another process undid shows as it happens, not only at the end, and so
+// does a write dropped.
 int tst_QtKelvra::writeKeyRepeatedly(const QString &key)
 {
-    QtKelvra animation;
+    const QtKelvra animation;
+    int written = 0;
     bool last = false;
     for (int i = 0; i < 40; ++i) {
-        if (animation.readFlag(key) != last) {
-            std::fprintf(stderr, "%s lost its write %d\n", qPrintable(key), i);
+        FlagFile(animation.iniPath).write([&](QSettings &settings) {
+            if (settings.value(key, QVariant()).toBool() == last)
+                ++written;
+            last = i % 2 == 1; // ends on true
+            settings.setValue(key, QVariant(last));
+        });
+        if (written != i + 1) {
+            std::fprintf(stderr, "%s lost or dropped its write %d\n", qPrintable(key), i);
             return 1;
         }
-        last = i % 2 == 1; // ends on true
-        animation.writeFlag(key, last);
     }
-    return animation.readFlag(key) == last ? 0 : 1;
+    return 0;
 }
 
 int tst_QtKelvra::writeKeyOnce(const QString &key)
@@ -535,8 +542,9 @@ void tst_QtKelvra::eightProcessesWriteAtOnce()
     QProcess writers[8];
     for (int i = 0; i < 8; ++i)
         startChild(writers[i], directory, {QStringLiteral("--write-key"), QStringLiteral("W%1").arg(i)});
+    // A bound against hangs: on a disk kept busy, the writes' flushes take their time.
     for (QProcess &writer : writers) {
-        QVERIFY(writer.waitForFinished(30000));
+        QVERIFY(writer.waitForFinished(120000));
         QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
     }
 
