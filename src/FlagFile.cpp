@@ -14,10 +14,10 @@ namespace {
 // tells no holder, and is taken for stale after this time.
 const int StaleLockMs = 1000;
 // A turn lasts one settings object's read, or its read and one rewrite of a small file:
-// milliseconds, some hundreds on a disk kept busy. A turn held longer is held by a process that
-// stopped or hung with it, or its lock can't be removed (a directory in its place), and the
-// waiter gives it up. The time is counted from the lock's making, in whole seconds on some file
-// systems.
+// milliseconds, up to about a second on a disk kept busy with flushes. A turn held for this long
+// is held by a process that stopped or hung with it, or its lock can't be removed (a directory
+// in its place), and the waiter gives it up. The time is counted from the lock's making, in
+// whole seconds on some file systems.
 const int LongestHoldMs = 5000;
 const int TryIntervalMs = 10;
 
