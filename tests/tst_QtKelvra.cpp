@@ -77,7 +77,8 @@ private:
     static QByteArray flagsReadByAnotherProcess(const QString &directory);
     static bool waitUntilStopped(qint64 pid);
     static QString flag(const QString &directory, const QString &key);
-    void addFileSystemRows(const QString &prefix = QString());
+    template<typename... Columns>
+    void addFileSystemRows(const QString &prefix, const Columns &...columns);
 
     // A loop-mounted ext4 whose inodes are too small for sub-second times, with a copy of this
     // binary; or, where it could not be made, why not.
@@ -205,10 +206,13 @@ QString tst_QtKelvra::flag(const QString &directory, const QString &key)
 
 // The multi-process flag tests run in this binary's own directory and again on a file system
 // that counts time in whole seconds, where size and time alone don't tell two writes apart.
-void tst_QtKelvra::addFileSystemRows(const QString &prefix)
+template<typename... Columns>
+void tst_QtKelvra::addFileSystemRows(const QString &prefix, const Columns &...columns)
 {
-    QTest::newRow(qPrintable(prefix + "normal directory")) << QCoreApplication::applicationDirPath();
-    QTest::newRow(qPrintable(prefix + "whole-second ext4")) << wholeSecondDirectory;
+    const QString directories[] = {QCoreApplication::applicationDirPath(), wholeSecondDirectory};
+    const QString names[] = {"normal directory", "whole-second ext4"};
+    for (int i = 0; i < 2; ++i)
+        ((QTest::newRow(qPrintable(prefix + names[i])) << directories[i]) << ... << columns);
 }
 
 #define SKIP_WITHOUT(directory)                                                                  \
@@ -530,7 +534,7 @@ int tst_QtKelvra::pollUntilSaverRuns()
 void tst_QtKelvra::eightProcessesWriteAtOnce_data()
 {
     QTest::addColumn<QString>("directory");
-    addFileSystemRows();
+    addFileSystemRows(QString());
 }
 
 void tst_QtKelvra::eightProcessesWriteAtOnce()
@@ -558,12 +562,8 @@ void tst_QtKelvra::straddledAccess_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<bool>("reading");
 
-    for (const bool reading : {true, false}) {
-        const QString access = reading ? "read, " : "write, ";
-        QTest::newRow(qPrintable(access + "normal directory"))
-            << QCoreApplication::applicationDirPath() << reading;
-        QTest::newRow(qPrintable(access + "whole-second ext4")) << wholeSecondDirectory << reading;
-    }
+    addFileSystemRows("read, ", true);
+    addFileSystemRows("write, ", false);
 }
 
 // A process is stopped between its read of the file and its look at the file's size and time,
@@ -605,12 +605,8 @@ void tst_QtKelvra::leftOverLock_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("lock");
 
-    for (const QString lock : {".write.lock", ".lock"}) {
-        const QString name = "empty Kelvra.ini" + lock + ", ";
-        QTest::newRow(qPrintable(name + "normal directory"))
-            << QCoreApplication::applicationDirPath() << lock;
-        QTest::newRow(qPrintable(name + "whole-second ext4")) << wholeSecondDirectory << lock;
-    }
+    for (const QString lock : {".write.lock", ".lock"})
+        addFileSystemRows("empty Kelvra.ini" + lock + ", ", lock);
 }
 
 // A process killed between making a lock and writing its id into it leaves it empty; QLockFile
@@ -634,7 +630,7 @@ void tst_QtKelvra::leftOverLock()
 void tst_QtKelvra::turnHeldByStoppedWriter_data()
 {
     QTest::addColumn<QString>("directory");
-    addFileSystemRows();
+    addFileSystemRows(QString());
 }
 
 // A writer stopped with the turn (SIGSTOP, a debugger) keeps the others waiting only for a
