@@ -11,8 +11,10 @@ namespace {
 
 // QLockFile never removes a lock whose holder lives (it holds a native lock on it), and removes
 // at once one whose holder has gone. One that a process killed at the wrong moment left empty
-// tells no holder, and is taken for stale after this time.
-const int StaleLockMs = 1000;
+// tells no holder, and is taken for stale after this time. The lock is empty, too, for the
+// moment between its making and its native lock, and its time may count whole seconds: a
+// second's time would take a lock just made for stale.
+const int StaleLockMs = 2000;
 // A turn lasts one settings object's read, or its read and one rewrite of a small file:
 // milliseconds, up to about a second on a disk kept busy with flushes. A turn held for this long
 // is held by a process that stopped or hung with it, or its lock can't be removed (a directory

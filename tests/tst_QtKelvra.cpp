@@ -473,17 +473,22 @@ void tst_QtKelvra::unwritableIniPath()
 int tst_QtKelvra::writeKeyRepeatedly(const QString &key)
 {
     const QtKelvra animation;
-    int written = 0;
     bool last = false;
     for (int i = 0; i < 40; ++i) {
+        bool written = false;
+        bool found = false;
         FlagFile(animation.iniPath).write([&](QSettings &settings) {
-            if (settings.value(key, QVariant()).toBool() == last)
-                ++written;
+            written = true;
+            found = settings.value(key, QVariant()).toBool() == last;
             last = i % 2 == 1; // ends on true
             settings.setValue(key, QVariant(last));
         });
-        if (written != i + 1) {
-            std::fprintf(stderr, "%s lost or dropped its write %d\n", qPrintable(key), i);
+        if (!written) {
+            std::fprintf(stderr, "%s: write %d dropped\n", qPrintable(key), i);
+            return 1;
+        }
+        if (!found) {
+            std::fprintf(stderr, "%s: write %d undone\n", qPrintable(key), i - 1);
             return 1;
         }
     }
