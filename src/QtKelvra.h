@@ -34,8 +34,6 @@ private:
     void setWalkerCount(const int &count);
     bool readFlag(const QString &key) const;
     void writeFlag(const QString &key, const bool &value);
-    void writeFlagAndMoveTimeOn(const QString &key, const bool &value);
-    bool writeFlagOnce(const QString &key, const bool &value);
 
     QString iniPath;
     QVector<TrailWalker *> walkers;

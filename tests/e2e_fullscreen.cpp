@@ -9,6 +9,8 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -259,20 +261,22 @@ void e2e_fullscreen::serverSaverHeldOff()
 
 void e2e_fullscreen::unwritableFlags_data()
 {
-    QTest::addColumn<bool>("readOnly"); // the directory; otherwise the settings lock is blocked
+    QTest::addColumn<QString>("blocker");
 
-    QTest::newRow("read-only directory") << true;
-    // A lock that can never be taken: the writes give up after a while instead of hanging.
-    QTest::newRow("directory in the lock's place") << false;
+    // Root writes through file modes, so the directory is made read-only by a mount.
+    QTest::newRow("read-only directory") << "read-only";
+    QTest::newRow("directory in the lock's place") << "lock directory";
+    // Opening it would block for good.
+    QTest::newRow("FIFO in the file's place") << "fifo";
 }
 
 // The flags cannot be written: the saver runs all the same and ends normally.
 void e2e_fullscreen::unwritableFlags()
 {
-    QFETCH(bool, readOnly);
+    QFETCH(QString, blocker);
     SaverRun run;
     const QString directory = run.directory();
-    // Root writes through file modes, so the directory is made read-only by a mount.
+    const bool readOnly = blocker == QStringLiteral("read-only");
     if (readOnly
         && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), directory, directory}) != 0)
         QSKIP("no bind mounts here, and root can write into any directory without one");
@@ -286,18 +290,19 @@ void e2e_fullscreen::unwritableFlags()
         QCOMPARE(QProcess::execute(QStringLiteral("mount"),
                                    {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), directory}),
                  0);
-    else
+    if (blocker == QStringLiteral("lock directory"))
         QVERIFY(QDir().mkpath(run.iniPath() + QStringLiteral(".lock")));
+    if (blocker == QStringLiteral("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(run.iniPath()).constData(), 0644), 0);
 
     run.start({QStringLiteral("/s")});
-    // Each window's flag write may wait for the lock before it gives up.
-    QCOMPARE(run.waitForWindows(2, 15000).size(), 2);
+    QCOMPARE(run.waitForWindows(2).size(), 2);
     xdotool(QStringLiteral("key a"));
 
-    QVERIFY(run.waitForExit(15000));
+    QVERIFY(run.waitForExit());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
-    QVERIFY(!QFile::exists(run.iniPath()));
+    QCOMPARE(QFileInfo(run.iniPath()).exists(), blocker == QStringLiteral("fifo"));
     QCOMPARE(run.standardError(), QByteArray());
 }
 
