@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QWindow>
 #include <QX11Info>
@@ -104,14 +103,6 @@ private:
     QSet<xcb_window_t> destroyed;
 };
 
-Embedding &embedding()
-{
-    static QPointer<Embedding> instance;
-    if (!instance)
-        instance = new Embedding(QCoreApplication::instance());
-    return *instance;
-}
-
 } // namespace
 
 bool Platform::canHost(WindowHandle window)
@@ -149,7 +140,7 @@ void Platform::setParent(WindowHandle child, WindowHandle parent)
 {
     QWindow *window = windowWithId(child);
     if (window && X11Native::onX11())
-        embedding().embed(window, parent);
+        X11Native::applicationKeeper<Embedding>().embed(window, parent);
 }
 
 bool Platform::isChildOf(WindowHandle child, WindowHandle parent)

@@ -5,7 +5,9 @@
 
 #include "Platform.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 #include <QX11Info>
 
@@ -44,6 +46,17 @@ inline QWindow *windowWithId(Platform::WindowHandle id)
 inline bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The one object of its kind that looks after some of the application's windows. It belongs to
+// the application object, so it goes only after every widget and window.
+template <typename Keeper>
+Keeper &applicationKeeper()
+{
+    static QPointer<Keeper> instance;
+    if (!instance)
+        instance = new Keeper(QCoreApplication::instance());
+    return *instance;
 }
 
 } // namespace X11Native

@@ -235,19 +235,11 @@ private:
     QTimer raiseSoon;
 };
 
-SaverWindows &saverWindows()
-{
-    static QPointer<SaverWindows> instance;
-    if (!instance)
-        instance = new SaverWindows(QCoreApplication::instance());
-    return *instance;
-}
-
 } // namespace
 
 void Platform::coverDesktop(WindowHandle window)
 {
     QWindow *saverWindow = X11Native::windowWithId(window);
     if (saverWindow && X11Native::onX11())
-        saverWindows().add(saverWindow);
+        X11Native::applicationKeeper<SaverWindows>().add(saverWindow);
 }
