@@ -95,6 +95,7 @@ void e2e_fullscreen::cleanup()
     QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
     xdotool(QStringLiteral("mouseup 1"));
     xdotool(QStringLiteral("keyup a"));
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")});
 }
 
 void e2e_fullscreen::startSaver(SaverRun &run, int windows, bool displayOption)
@@ -206,6 +207,9 @@ void e2e_fullscreen::inputThatDoesNotEnd()
 {
     QFETCH(QString, before);
     QFETCH(QString, input);
+    // A held key repeats, and each repeat is a press of its own that ends the saver; a slow
+    // start would let the first repeat come before the release.
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")});
     if (!before.isEmpty())
         xdotool(before);
     SaverRun run;
