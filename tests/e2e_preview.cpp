@@ -1,6 +1,7 @@
 // The real Kelvra.scr in its preview mode, embedded in a host window that the test owns,
 // on the test X server.
 
+#include "ProcessState.h"
 #include "SaverRun.h"
 #include "XClient.h"
 #include "XcbReplies.h"
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -224,6 +226,7 @@ private slots:
     void rejectsHandle();
     void hostGoesDuringStartUp_data();
     void hostGoesDuringStartUp();
+    void hostGoesWhileQtWalksToItsFrame();
 };
 
 void e2e_preview::init()
@@ -556,6 +559,39 @@ void e2e_preview::hostGoesDuringStartUp()
         const QByteArray errors = run.standardError();
         QVERIFY2(!errors.contains("XCB error"), errors.constData());
     }
+}
+
+// Qt learns the preview's frame margins by walking up from its window through the host to the
+// window manager's frame of the host, one request at a time. A host that goes mid-walk takes
+// its frame with it, and the walk's next step asks about a window that is gone: as harmless,
+// and as quiet, as the teardown's requests.
+void e2e_preview::hostGoesWhileQtWalksToItsFrame()
+{
+    HostWindow host;
+    if (host.windowManager().isEmpty())
+        QSKIP("no window manager frames the host here");
+    QVERIFY(host.waitForViewable(host.id()));
+    const quint32 frame = host.parentOf(host.id());
+    QVERIFY(frame != host.root());
+
+    SaverRun run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVRA_STOP_AT_TREE_OF"), QString::number(frame));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STOP_AT_TREE_QUERY));
+    run.process().setProcessEnvironment(environment);
+    run.start(previewArguments(host.id()));
+    QVERIFY(ProcessState::waitUntilStopped(run.pid(), 5000));
+    host.destroy();
+    // The window manager destroys its frame once it hears that the host went.
+    QTRY_COMPARE_WITH_TIMEOUT(host.parentOf(frame), 0u, 5000);
+    QCOMPARE(::kill(pid_t(run.pid()), SIGCONT), 0);
+
+    QVERIFY(run.waitForExit(3000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
+    const QByteArray errors = run.standardError();
+    QVERIFY2(!errors.contains("XCB error"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(e2e_preview)

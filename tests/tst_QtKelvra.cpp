@@ -1,6 +1,7 @@
 // The trail animation widget and the open-window flags in the Kelvra.ini beside this binary.
 
 #include "FlagFile.h"
+#include "ProcessState.h"
 #include "QtKelvra.h"
 #include "RandomReplay.h"
 #include "ResizeNow.h"
@@ -75,7 +76,6 @@ private:
     static void startChild(QProcess &child, const QString &directory, const QStringList &arguments,
                            const QByteArray &stopAt = QByteArray());
     static QByteArray flagsReadByAnotherProcess(const QString &directory);
-    static bool waitUntilStopped(qint64 pid);
     static QString flag(const QString &directory, const QString &key);
     template<typename... Columns>
     void addFileSystemRows(const QString &prefix, const Columns &...columns);
@@ -169,23 +169,6 @@ QByteArray tst_QtKelvra::flagsReadByAnotherProcess(const QString &directory)
     startChild(reader, directory, {QStringLiteral("--print-flags")});
     reader.waitForFinished(10000);
     return reader.readAllStandardOutput();
-}
-
-bool tst_QtKelvra::waitUntilStopped(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    QDeadlineTimer deadline(10000);
-    do {
-        // "pid (name) state ...": T when stopped by a signal.
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray line = stat.readAll();
-            stat.close();
-            if (line.mid(line.lastIndexOf(')') + 2, 1) == "T")
-                return true;
-        }
-        QThread::msleep(5);
-    } while (!deadline.hasExpired());
-    return false;
 }
 
 // Read from the text, not through a settings object: this process's settings would trust what
@@ -585,7 +568,7 @@ void tst_QtKelvra::straddledAccess()
     QProcess straddler;
     startChild(straddler, directory,
                reading ? QStringList{"--poll-saver"} : QStringList{"--write-key-once", "S"}, "read");
-    QVERIFY(waitUntilStopped(straddler.processId()));
+    QVERIFY(ProcessState::waitUntilStopped(straddler.processId()));
     QProcess committer;
     startChild(committer, directory, {"--write-key-once", reading ? "1F" : "C"});
     // Long enough for the commit to land, well short of the time after which a waiter gives up
@@ -649,7 +632,7 @@ void tst_QtKelvra::turnHeldByStoppedWriter()
 
     QProcess stopped;
     startChild(stopped, directory, {"--write-key-once", "S"}, "open");
-    QVERIFY(waitUntilStopped(stopped.processId()));
+    QVERIFY(ProcessState::waitUntilStopped(stopped.processId()));
     QProcess writer;
     startChild(writer, directory, {"--write-key-once", "W"});
     QVERIFY(writer.waitForFinished(15000));

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QHash>
 #include <QSet>
 #include <QWindow>
 #include <QX11Info>
@@ -41,8 +40,10 @@ xcb_atom_t atom(const char *name)
 //
 // When a host destroys its window, the X server destroys the embedded one with it before Qt
 // hears of it: closing the preview still unmaps it, and a paint or the teardown may still
-// draw on it or destroy it. Those requests can only fail, and harmlessly, so their errors are
-// dropped here instead of being printed as Qt's warnings.
+// draw on it or destroy it. Qt may also be walking up from it to the window manager's frame
+// of the host, to learn its frame margins, and that frame goes with the host. From then on
+// such requests can only fail, and harmlessly, so their errors are dropped here instead of
+// being printed as Qt's warnings.
 class Embedding : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -56,7 +57,7 @@ public:
     {
         QWindow *host = QWindow::fromWinId(WId(parent));
         static_cast<QObject *>(host)->setParent(this);
-        hosts.insert(xcb_window_t(child->winId()), xcb_window_t(parent));
+        embedded.insert(xcb_window_t(child->winId()));
         child->setParent(host);
     }
 
@@ -68,39 +69,35 @@ public:
         switch (event->response_type & 0x7F) {
         case 0:
             return followsDestruction(*static_cast<const xcb_generic_error_t *>(message));
-        case XCB_DESTROY_NOTIFY: {
-            const xcb_window_t window
-                = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
-            // The embedded window goes only with its host, and Qt may still ask about either.
-            if (hosts.contains(window)) {
-                destroyed.insert(window);
-                destroyed.insert(hosts.value(window));
-            }
+        case XCB_DESTROY_NOTIFY:
+            // The embedded window goes only with its host.
+            hostGone = hostGone
+                || embedded.contains(
+                    static_cast<const xcb_destroy_notify_event_t *>(message)->window);
             return false;
-        }
         default:
             return false;
         }
     }
 
 private:
+    // Whatever window the error names: the embedded one, its host, or an ancestor of the host.
+    // A paint that raced the host's destruction made its graphics context on the dead window;
+    // the context never came to be, so every later use of it fails as well.
     bool followsDestruction(const xcb_generic_error_t &error) const
     {
         switch (error.error_code) {
         case XCB_WINDOW:
         case XCB_DRAWABLE:
-            return destroyed.contains(error.resource_id);
         case XCB_G_CONTEXT:
-            // A paint that raced the host's destruction made its graphics context on the dead
-            // window; the context never came to be, so every later use of it fails as well.
-            return !destroyed.isEmpty();
+            return hostGone;
         default:
             return false;
         }
     }
 
-    QHash<xcb_window_t, xcb_window_t> hosts; // of each embedded window
-    QSet<xcb_window_t> destroyed;
+    QSet<xcb_window_t> embedded;
+    bool hostGone = false;
 };
 
 } // namespace
