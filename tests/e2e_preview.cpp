@@ -152,6 +152,19 @@ void writeFlag(const SaverRun &run, const QString &key, bool value)
     settings.setValue(key, value);
 }
 
+// The preview ends within the time as a closed one does: status 0 and "2F" cleared, with not
+// one X error printed, not even for the requests that Qt still makes on the windows that went
+// with the host.
+void verifyEndsQuietly(SaverRun &run, int timeoutMs)
+{
+    QVERIFY(run.waitForExit(timeoutMs));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
+    const QByteArray errors = run.standardError();
+    QVERIFY2(!errors.contains("XCB error"), errors.constData());
+}
+
 QStringList previewArguments(quint32 host)
 {
     return {QStringLiteral("/p"), QString::number(host)};
@@ -337,13 +350,7 @@ void e2e_preview::closes()
     }
 
     // The poll comes once a second; the native endings are handled at once.
-    QVERIFY(run.waitForExit(2000));
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
-    // Not even the requests that Qt still makes on a window the host took with it complain.
-    const QByteArray errors = run.standardError();
-    QVERIFY2(!errors.contains("XCB error"), errors.constData());
+    verifyEndsQuietly(run, 2000);
 }
 
 void e2e_preview::ignoresInput_data()
@@ -585,13 +592,7 @@ void e2e_preview::hostGoesWhileQtWalksToItsFrame()
     // The window manager destroys its frame once it hears that the host went.
     QTRY_COMPARE_WITH_TIMEOUT(host.parentOf(frame), 0u, 5000);
     QCOMPARE(::kill(pid_t(run.pid()), SIGCONT), 0);
-
-    QVERIFY(run.waitForExit(3000));
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(run.flag(QStringLiteral("2F")), flagOff);
-    const QByteArray errors = run.standardError();
-    QVERIFY2(!errors.contains("XCB error"), errors.constData());
+    verifyEndsQuietly(run, 3000);
 }
 
 QTEST_GUILESS_MAIN(e2e_preview)
